@@ -1,0 +1,45 @@
+#pragma once
+// Errors carry a number and a description, the way the program reports them
+// ("Error No. 57: ..."). File errors take the numbers of the platform the
+// backups come from, so that messages and the device-error case read the same.
+#include <QString>
+#include <stdexcept>
+
+namespace restaura {
+
+namespace NumError {
+constexpr int ArchivoNoEncontrado = 53;
+constexpr int ErrorES = 57;             // input/output error of the device
+constexpr int DiscoLleno = 61;
+constexpr int EntradaPasadaFin = 62;    // read past the end of the file
+constexpr int PermisoDenegado = 70;
+constexpr int DiscoNoPreparado = 71;    // no medium in the drive
+constexpr int AccesoRuta = 75;
+constexpr int RutaNoEncontrada = 76;
+constexpr int NombreIncorrecto = 52;
+constexpr int ConexionCerrada = 3709;
+constexpr int CampoInexistente = 3265;
+constexpr int ServidorInalcanzable = -2147467259;
+constexpr int SentenciaRechazada = -2147217900;
+}  // namespace NumError
+
+class Falla : public std::runtime_error {
+ public:
+  Falla(int numero, const QString& descripcion)
+      : std::runtime_error(descripcion.toStdString()), numero_(numero), descripcion_(descripcion) {}
+  int Numero() const { return numero_; }
+  const QString& Descripcion() const { return descripcion_; }
+
+ private:
+  int numero_;
+  QString descripcion_;
+};
+
+// The number and description of a C library errno, as the program reports it.
+Falla FallaDeErrno(int err, const QString& ruta = {});
+
+// Number as the platform's number-to-text conversion writes it:
+// a leading blank when not negative, a minus sign otherwise.
+QString NumeroConEspacio(int numero);
+
+}  // namespace restaura

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or the folder given as $1).
+set -euo pipefail
+raiz="$(cd "$(dirname "$0")/.." && pwd)"
+dir="${1:-$raiz/build}"
+generador=()
+command -v ninja >/dev/null && generador=(-G Ninja)
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S "$raiz" -B "$dir" "${generador[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$dir" -j"$(nproc)"

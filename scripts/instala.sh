@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program, its demo and its tests need.
+# Idempotent: quick when everything is already there.
+set -euo pipefail
+PAQUETES=(
+  g++ cmake ninja-build ccache
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libqt6test6
+  unixodbc unixodbc-dev odbc-mariadb
+  mariadb-server mariadb-client
+  libgtest-dev libsimpleini-dev libcli11-dev
+  xvfb xauth
+)
+faltan=()
+for p in "${PAQUETES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")
+done
+if [ ${#faltan[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# The packaged server must not start as a system service: the program's
+# scripts start a private one.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+  $SUDO chmod +x /usr/sbin/policy-rc.d
+  quitar_politica=1
+fi
+$SUDO apt-get update -qq || true
+$SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+if [ "${quitar_politica:-0}" = 1 ]; then $SUDO rm -f /usr/sbin/policy-rc.d; fi

@@ -1,0 +1,15 @@
+#pragma once
+// The shared holder of the connection settings and of the current company.
+#include <QString>
+
+namespace restaura {
+
+struct BasesDD {
+  QString cMiBase;    // current company database
+  QString cRuta;      // server host
+  QString cUsuario;
+  QString cPassword;
+  QString cPuerto;
+};
+
+}  // namespace restaura
