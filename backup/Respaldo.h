@@ -1,0 +1,50 @@
+#pragma once
+// Backup sets: general catalogs, company catalogs, volume headers, and the
+// location of volumes with the disk prompts.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lib/Biblioteca.h"
+
+namespace restaura {
+
+struct EntradaCatalogo {
+  QString nombre;
+  std::int64_t longitud = 0;   // bytes
+  bool longitudLeida = true;   // false for the entry of a blank last line
+};
+
+// General catalog names ("???????G.CAT", any case) in `carpeta`, in listing order.
+QStringList BuscaRespaldos(const QString& carpeta);
+// The backup date carried by characters 1 to 7 of a catalog name.
+std::optional<QDate> FechaRespaldo(const QString& nombreCatalogo);
+// "Respaldo efectuado el 5 de marzo del 2009"; empty when the name holds no date.
+QString TextoFechaRespaldo(const QString& nombreCatalogo);
+
+// Reads a company catalog item by item. A blank last line gives a last entry
+// with an empty name and longitudLeida false. A catalog that cannot be read,
+// or that is malformed (unterminated quote, a length that is not a whole
+// non-negative number, more than 32767 entries), throws Falla with a clear
+// description.
+std::vector<EntradaCatalogo> LeeCatalogo(const QString& ruta);
+
+// The 70-character description of a first volume's 80-byte header, decoded
+// from Windows-1252. Throws Falla when the file is shorter than 80 bytes.
+QString DescripcionVolumen(const QString& ruta);
+
+// The company lines of a backup: for each first volume matching the first
+// seven characters of the catalog name followed by "E*.001" in `carpeta`,
+// the last 70 header characters, 10 spaces and the volume's file name.
+QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo);
+
+// Finds volume `disco`+1 of a set (adds 1 to `disco` first), asking for disks
+// through the front end. True with `volumen` open and `longitud` set; false
+// when the user gave up.
+bool PideDisco(std::int16_t& disco, const QString& carpeta, const QString& base,
+               Biblioteca::Archivo& volumen, std::int64_t& longitud);
+
+}  // namespace restaura

@@ -1,0 +1,80 @@
+#pragma once
+// Operating-system calls of the program: file names the Windows way on a
+// case-sensitive file system, wildcard listings, byte-wise files, folders.
+// Every part of the program lists, opens, creates and deletes files through
+// here, never through ad-hoc calls.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "lib/Errores.h"
+
+namespace restaura::Biblioteca {
+
+// Attribute filter of a listing. Normal files (read-only ones included) are
+// always listed; the others only when asked for. A hidden name starts with ".".
+enum Atributos : int { Normal = 0, Oculto = 2, Directorio = 16 };
+
+// A path resolved the Windows way: every component whose exact spelling does
+// not exist resolves to an existing entry differing only in case (ASCII and
+// Latin-1 letters). Components that exist in no case are kept as given.
+QString Resuelve(const QString& ruta);
+
+// Names compared as Windows compares them (no regard to case).
+bool MismoNombre(const QString& a, const QString& b);
+// Windows wildcard match of a name: "?" one character, "*" any run,
+// "*.*" every name.
+bool Coincide(const QString& nombre, const QString& patron);
+
+// Names (without folder) in the folder of `patron` that match its last
+// component, filtered by `atributos`, in the order the listing gives them
+// (names sorted without regard to case, as the product's platform lists).
+// "." and ".." are never listed. A folder that does not exist gives an empty
+// list; one that exists but cannot be read throws Falla.
+QStringList Lista(const QString& patron, int atributos = Normal);
+
+bool ExisteArchivo(const QString& ruta);   // an ordinary file, any case
+bool ExisteCarpeta(const QString& ruta);   // a folder, any case
+
+// Creates one folder level (the parent must exist). Throws Falla.
+void CreaCarpeta(const QString& ruta);
+// Deletes a file. Throws Falla (53 when there is none).
+void Borra(const QString& ruta);
+// Gives a new file or folder the owner and group of `referencia`, and modes
+// the owner can read and write (the database server runs as its own user).
+void IgualaDueno(const QString& ruta, const QString& referencia);
+
+// A file opened for byte-wise access. Every failure throws Falla.
+class Archivo {
+ public:
+  enum class Modo { Lectura, Escritura /* created if missing, emptied */ };
+  Archivo() = default;
+  Archivo(const Archivo&) = delete;
+  Archivo& operator=(const Archivo&) = delete;
+  Archivo(Archivo&& o) noexcept;
+  Archivo& operator=(Archivo&& o) noexcept;
+  ~Archivo();
+
+  // Opening for reading never creates the file.
+  void Abre(const QString& ruta, Modo modo);
+  bool Abierto() const { return fd_ >= 0; }
+  const QString& Ruta() const { return ruta_; }
+  std::int64_t Longitud() const;
+  // Reads exactly n bytes (error 62 when the file ends first).
+  void Lee(char* datos, std::int64_t n);
+  void Escribe(const char* datos, std::int64_t n);
+  void Cierra();
+
+ private:
+  int fd_ = -1;
+  QString ruta_;
+};
+
+// Fault seam for tests: make the n-th call (counted from 1 after the call to
+// ProgramaFalla) of one operation fail with errno `err`. Costs a single
+// check of a flag when nothing is programmed.
+enum class Operacion { Abrir, Leer, Escribir, Cerrar, Listar, CrearCarpeta, Borrar };
+void ProgramaFalla(Operacion op, int n, int err);
+void QuitaFallas();
+
+}  // namespace restaura::Biblioteca
