@@ -12,4 +12,7 @@ struct BasesDD {
   QString cPuerto;
 };
 
+// The one holder, filled at start-up and read by the restore procedures.
+BasesDD& Bases();
+
 }  // namespace restaura

@@ -1,0 +1,10 @@
+#include "startup/BasesDD.h"
+
+namespace restaura {
+
+BasesDD& Bases() {
+  static BasesDD bases;
+  return bases;
+}
+
+}  // namespace restaura
