@@ -3,6 +3,8 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$raiz/build}"
+# Several build folders of one tree share compiled objects through ccache.
+export CCACHE_BASEDIR="$raiz" CCACHE_NOHASHDIR=true
 generador=()
 command -v ninja >/dev/null && generador=(-G Ninja)
 if [ ! -f "$dir/CMakeCache.txt" ]; then
