@@ -22,6 +22,8 @@ class VistaRestaura {
   virtual QString TextoRuta() const = 0;           // txtRuta, as typed
   virtual QString RutaDestino() const = 0;         // Label4, ends in "/"
   virtual QString BaseRestaurada() const = 0;
+  // Set by "&Proceder" before each company is restored.
+  virtual void PonBaseRestaurada(const QString& base) = 0;
   virtual QString CarpetaTemporal() const = 0;
   virtual void PonCarpetaTemporal(const QString& carpeta) = 0;
 
