@@ -1,0 +1,368 @@
+#include "lib/Biblioteca.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace restaura::Biblioteca {
+
+namespace {
+
+// ---- Fault seam ----
+
+struct FallaProgramada {
+  Operacion op;
+  int restantes;
+  int err;
+};
+
+std::atomic<bool> gHayFallas{false};
+std::mutex gMutexFallas;
+std::vector<FallaProgramada> gFallas;
+
+// The errno a programmed fault gives this call of `op`, or 0.
+int ErrorProgramado(Operacion op) {
+  if (!gHayFallas.load(std::memory_order_relaxed)) return 0;
+  std::lock_guard<std::mutex> l(gMutexFallas);
+  int err = 0;
+  for (auto it = gFallas.begin(); it != gFallas.end();) {
+    if (it->op == op && --it->restantes == 0) {
+      if (err == 0) err = it->err;
+      it = gFallas.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (gFallas.empty()) gHayFallas.store(false, std::memory_order_relaxed);
+  return err;
+}
+
+// ---- Names ----
+
+QByteArray Nativo(const QString& ruta) { return ruta.toUtf8(); }
+QString DeNativo(const char* nombre) { return QString::fromUtf8(nombre); }
+
+// Windows folds ASCII and Latin-1 letters only.
+QChar Pliega(QChar c) {
+  if (c.unicode() < 0x100) {
+    QChar m = c.toLower();
+    if (m.unicode() < 0x100) return m;
+  }
+  return c;
+}
+
+QString Plegado(const QString& s) {
+  QString r(s.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < s.size(); ++i) r[i] = Pliega(s[i]);
+  return r;
+}
+
+bool CoincideDesde(const QString& n, qsizetype i, const QString& p, qsizetype j) {
+  // Iterative match with one backtrack point for the last "*".
+  qsizetype estrellaP = -1, estrellaN = 0;
+  while (i < n.size()) {
+    if (j < p.size() && (p[j] == u'?' || p[j] == n[i])) {
+      ++i;
+      ++j;
+    } else if (j < p.size() && p[j] == u'*') {
+      estrellaP = j++;
+      estrellaN = i;
+    } else if (estrellaP >= 0) {
+      j = estrellaP + 1;
+      i = ++estrellaN;
+    } else {
+      return false;
+    }
+  }
+  while (j < p.size() && p[j] == u'*') ++j;
+  return j == p.size();
+}
+
+struct Entrada {
+  QString nombre;
+  bool esCarpeta;
+  bool esArchivo;
+};
+
+// Reads a folder's entries; false with errno set when it cannot be opened.
+bool LeeCarpeta(const QString& carpeta, std::vector<Entrada>& entradas, bool conTipo) {
+  QByteArray c = Nativo(carpeta.isEmpty() ? QStringLiteral(".") : carpeta);
+  DIR* d = ::opendir(c.constData());
+  if (!d) return false;
+  int fd = ::dirfd(d);
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    Entrada en{DeNativo(e->d_name), false, false};
+    if (conTipo) {
+      struct stat st;
+      // symbolic links count as what they point to
+      if (::fstatat(fd, e->d_name, &st, 0) == 0) {
+        en.esCarpeta = S_ISDIR(st.st_mode);
+        en.esArchivo = S_ISREG(st.st_mode);
+      }
+    }
+    entradas.push_back(std::move(en));
+    errno = 0;
+  }
+  int err = errno;
+  ::closedir(d);
+  if (err != 0) {
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
+bool Existe(const QString& ruta) {
+  struct stat st;
+  return ::lstat(Nativo(ruta).constData(), &st) == 0;
+}
+
+QString Carpeta(const QString& ruta) {
+  qsizetype k = ruta.lastIndexOf(u'/');
+  if (k < 0) return QString();
+  if (k == 0) return QStringLiteral("/");
+  return ruta.left(k);
+}
+
+}  // namespace
+
+// ---- Names ----
+
+bool MismoNombre(const QString& a, const QString& b) {
+  return a.size() == b.size() && Plegado(a) == Plegado(b);
+}
+
+bool Coincide(const QString& nombre, const QString& patron) {
+  if (patron == QStringLiteral("*.*")) return true;
+  QString n = Plegado(nombre), p = Plegado(patron);
+  if (CoincideDesde(n, 0, p, 0)) return true;
+  // "name.*" also matches "name" without an extension, as on Windows
+  if (p.endsWith(QStringLiteral(".*")) && CoincideDesde(n, 0, p.left(p.size() - 2), 0)) return true;
+  return false;
+}
+
+QString Resuelve(const QString& ruta) {
+  if (ruta.isEmpty()) return ruta;
+  const QStringList partes = ruta.split(u'/');
+  QString hecho;       // the path resolved so far
+  bool perdido = false;  // once a component exists in no case, the rest is kept as given
+  for (qsizetype k = 0; k < partes.size(); ++k) {
+    const QString& parte = partes[k];
+    QString siguiente;
+    if (k == 0 && parte.isEmpty()) {
+      hecho = QStringLiteral("/");
+      continue;
+    }
+    QString base = hecho;
+    if (!base.isEmpty() && !base.endsWith(u'/')) base += u'/';
+    if (parte.isEmpty() || parte == u'.' || parte == QStringLiteral("..") || perdido) {
+      hecho = base + parte;
+      continue;
+    }
+    if (Existe(base + parte)) {
+      hecho = base + parte;
+      continue;
+    }
+    std::vector<Entrada> entradas;
+    QString encontrado;
+    if (LeeCarpeta(hecho, entradas, false)) {
+      // deterministic when several entries differ only in case
+      std::vector<QString> candidatos;
+      for (const auto& e : entradas)
+        if (MismoNombre(e.nombre, parte)) candidatos.push_back(e.nombre);
+      if (!candidatos.empty()) encontrado = *std::min_element(candidatos.begin(), candidatos.end());
+    }
+    if (encontrado.isEmpty()) {
+      perdido = true;
+      encontrado = parte;
+    }
+    hecho = base + encontrado;
+  }
+  return hecho;
+}
+
+QStringList Lista(const QString& patron, int atributos) {
+  if (int err = ErrorProgramado(Operacion::Listar)) throw FallaDeErrno(err, patron);
+  qsizetype k = patron.lastIndexOf(u'/');
+  QString carpeta = k < 0 ? QString() : (k == 0 ? QStringLiteral("/") : patron.left(k));
+  QString ultimo = k < 0 ? patron : patron.mid(k + 1);
+  if (ultimo.isEmpty()) ultimo = QStringLiteral("*.*");
+  QString resuelta = carpeta.isEmpty() ? QString() : Resuelve(carpeta);
+
+  std::vector<Entrada> entradas;
+  if (!LeeCarpeta(resuelta, entradas, true)) {
+    int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return {};
+    throw FallaDeErrno(err, carpeta.isEmpty() ? QStringLiteral(".") : carpeta);
+  }
+  std::vector<QString> nombres;
+  for (const auto& e : entradas) {
+    if (e.esCarpeta) {
+      if (!(atributos & Directorio)) continue;
+    } else if (!e.esArchivo) {
+      continue;  // devices, sockets, broken links
+    }
+    if (e.nombre.startsWith(u'.') && !(atributos & Oculto)) continue;
+    if (Coincide(e.nombre, ultimo)) nombres.push_back(e.nombre);
+  }
+  std::sort(nombres.begin(), nombres.end(), [](const QString& a, const QString& b) {
+    int c = Plegado(a).compare(Plegado(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+  return QStringList(nombres.begin(), nombres.end());
+}
+
+bool ExisteArchivo(const QString& ruta) {
+  struct stat st;
+  return ::stat(Nativo(Resuelve(ruta)).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ExisteCarpeta(const QString& ruta) {
+  struct stat st;
+  return ::stat(Nativo(Resuelve(ruta)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CreaCarpeta(const QString& ruta) {
+  QString r = Resuelve(ruta);
+  while (r.size() > 1 && r.endsWith(u'/')) r.chop(1);
+  if (int err = ErrorProgramado(Operacion::CrearCarpeta)) throw FallaDeErrno(err, ruta);
+  if (::mkdir(Nativo(r).constData(), 0770) != 0) {
+    int err = errno;
+    if (err == ENOENT) err = ENOTDIR;  // the parent is missing: a path error
+    throw FallaDeErrno(err, ruta);
+  }
+}
+
+void Borra(const QString& ruta) {
+  QString r = Resuelve(ruta);
+  if (int err = ErrorProgramado(Operacion::Borrar)) throw FallaDeErrno(err, ruta);
+  if (::unlink(Nativo(r).constData()) != 0) throw FallaDeErrno(errno, ruta);
+}
+
+void IgualaDueno(const QString& ruta, const QString& referencia) {
+  struct stat ref, st;
+  QByteArray r = Nativo(Resuelve(ruta));
+  if (::stat(Nativo(Resuelve(referencia)).constData(), &ref) != 0) throw FallaDeErrno(errno, referencia);
+  if (::stat(r.constData(), &st) != 0) throw FallaDeErrno(errno, ruta);
+  if ((st.st_uid != ref.st_uid || st.st_gid != ref.st_gid) &&
+      ::chown(r.constData(), ref.st_uid, ref.st_gid) != 0)
+    throw FallaDeErrno(errno, ruta);
+  mode_t modo = S_ISDIR(st.st_mode) ? 0770 : 0660;
+  if (::chmod(r.constData(), modo) != 0) throw FallaDeErrno(errno, ruta);
+}
+
+// ---- Archivo ----
+
+Archivo::Archivo(Archivo&& o) noexcept : fd_(o.fd_), ruta_(std::move(o.ruta_)) { o.fd_ = -1; }
+
+Archivo& Archivo::operator=(Archivo&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    ruta_ = std::move(o.ruta_);
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+Archivo::~Archivo() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Archivo::Abre(const QString& ruta, Modo modo) {
+  if (fd_ >= 0) Cierra();
+  QString r = Resuelve(ruta);
+  if (int err = ErrorProgramado(Operacion::Abrir)) throw FallaDeErrno(err, ruta);
+  int flags = O_CLOEXEC | (modo == Modo::Lectura ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC));
+  int fd;
+  do {
+    fd = ::open(Nativo(r).constData(), flags, 0660);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT && !Carpeta(r).isEmpty() && !ExisteCarpeta(Carpeta(r))) err = ENOTDIR;
+    throw FallaDeErrno(err, ruta);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw FallaDeErrno(EISDIR, ruta);
+  }
+  fd_ = fd;
+  ruta_ = r;
+}
+
+std::int64_t Archivo::Longitud() const {
+  if (fd_ < 0) throw Falla(NumError::NombreIncorrecto, QStringLiteral("El archivo no está abierto"));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) throw FallaDeErrno(errno, ruta_);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void Archivo::Lee(char* datos, std::int64_t n) {
+  if (fd_ < 0) throw Falla(NumError::NombreIncorrecto, QStringLiteral("El archivo no está abierto"));
+  if (int err = ErrorProgramado(Operacion::Leer)) throw FallaDeErrno(err, ruta_);
+  while (n > 0) {
+    ssize_t l = ::read(fd_, datos, static_cast<size_t>(std::min<std::int64_t>(n, 1 << 30)));
+    if (l < 0) {
+      if (errno == EINTR) continue;
+      throw FallaDeErrno(errno, ruta_);
+    }
+    if (l == 0)
+      throw Falla(NumError::EntradaPasadaFin,
+                  QStringLiteral("Se ha sobrepasado el final del archivo (") + ruta_ + u')');
+    datos += l;
+    n -= l;
+  }
+}
+
+void Archivo::Escribe(const char* datos, std::int64_t n) {
+  if (fd_ < 0) throw Falla(NumError::NombreIncorrecto, QStringLiteral("El archivo no está abierto"));
+  if (int err = ErrorProgramado(Operacion::Escribir)) throw FallaDeErrno(err, ruta_);
+  while (n > 0) {
+    ssize_t l = ::write(fd_, datos, static_cast<size_t>(std::min<std::int64_t>(n, 1 << 30)));
+    if (l < 0) {
+      if (errno == EINTR) continue;
+      throw FallaDeErrno(errno, ruta_);
+    }
+    datos += l;
+    n -= l;
+  }
+}
+
+void Archivo::Cierra() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  int err = ErrorProgramado(Operacion::Cerrar);
+  // the descriptor is released even when the close reports an error
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) throw FallaDeErrno(err, ruta_);
+}
+
+// ---- Fault seam ----
+
+void ProgramaFalla(Operacion op, int n, int err) {
+  if (n < 1) n = 1;
+  std::lock_guard<std::mutex> l(gMutexFallas);
+  gFallas.push_back({op, n, err});
+  gHayFallas.store(true, std::memory_order_relaxed);
+}
+
+void QuitaFallas() {
+  std::lock_guard<std::mutex> l(gMutexFallas);
+  gFallas.clear();
+  gHayFallas.store(false, std::memory_order_relaxed);
+}
+
+}  // namespace restaura::Biblioteca
