@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# A private MariaDB server for the tests and the demo; no system service.
+#   servidor.sh arranca DIR [PUERTO [DATOS]]  starts it (creating DATOS, by default
+#                                             DIR/datos, when absent); writes DIR/puerto
+#   servidor.sh detiene DIR                   stops it by its PID and waits for the end
+#   servidor.sh nuevo DIR [PUERTO]            stops it, empties DIR/datos, starts afresh
+#   servidor.sh estado DIR                    exit 0 when it answers
+# DIR holds the socket, the PID file, the log and DIR/odbc/odbcinst.ini (the
+# driver registration for ODBCSYSINI, so that nothing in /etc is touched).
+set -euo pipefail
+
+ORDEN="${1:-}"
+DIR="${2:-}"
+[ -n "$ORDEN" ] && [ -n "$DIR" ] || { echo "uso: $0 arranca|detiene|nuevo|estado DIR [PUERTO [DATOS]]" >&2; exit 2; }
+mkdir -p "$DIR"
+DIR="$(cd "$DIR" && pwd)"
+SOCKET="$DIR/mysqld.sock"
+PIDF="$DIR/mysqld.pid"
+LOG="$DIR/error.log"
+CONTROLADOR="/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so"
+
+buscaPrograma() {
+  local p
+  for p in "$@"; do
+    command -v "$p" >/dev/null 2>&1 && { command -v "$p"; return 0; }
+    [ -x "/usr/sbin/$p" ] && { echo "/usr/sbin/$p"; return 0; }
+  done
+  echo "no se encontró $1" >&2
+  return 1
+}
+
+responde() {
+  local admin
+  admin="$(buscaPrograma mariadb-admin mysqladmin)"
+  "$admin" --no-defaults --socket="$SOCKET" --user=root --connect-timeout=2 ping >/dev/null 2>&1
+}
+
+vivo() {
+  [ -f "$PIDF" ] && kill -0 "$(cat "$PIDF")" 2>/dev/null
+}
+
+puertoLibre() {
+  # nothing answers on it
+  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+registraControlador() {
+  local ctl="$CONTROLADOR"
+  [ -f "$ctl" ] || ctl="$(find /usr/lib -name libmaodbc.so 2>/dev/null | head -n1)"
+  mkdir -p "$DIR/odbc"
+  printf '[MySQL ODBC 3.51 Driver]\nDescription=MariaDB Connector/ODBC\nDriver=%s\nUsageCount=1\n' \
+    "$ctl" >"$DIR/odbc/odbcinst.ini"
+  : >"$DIR/odbc/odbc.ini"
+}
+
+arranca() {
+  local puerto="${1:-}" datos="${2:-$DIR/datos}"
+  registraControlador
+  if vivo && responde; then
+    [ -z "$puerto" ] || [ "$(cat "$DIR/puerto" 2>/dev/null)" = "$puerto" ] || {
+      echo "el servidor de $DIR ya corre en el puerto $(cat "$DIR/puerto")" >&2; exit 1; }
+    return 0
+  fi
+  mkdir -p "$datos"
+  datos="$(cd "$datos" && pwd)"
+  if [ ! -d "$datos/mysql" ]; then
+    "$(buscaPrograma mariadb-install-db mysql_install_db)" --no-defaults --datadir="$datos" \
+      --user=root --auth-root-authentication-method=normal --skip-test-db \
+      >"$DIR/instalacion.log" 2>&1 || { cat "$DIR/instalacion.log" >&2; exit 1; }
+  fi
+  local servidor intentos=0 elegido
+  servidor="$(buscaPrograma mariadbd mysqld)"
+  while :; do
+    intentos=$((intentos + 1))
+    if [ -n "$puerto" ]; then
+      elegido="$puerto"
+    else
+      elegido=$((20000 + RANDOM % 40000))
+      puertoLibre "$elegido" || continue
+    fi
+    rm -f "$PIDF" "$SOCKET"
+    "$servidor" --no-defaults --user=root --datadir="$datos" --socket="$SOCKET" \
+      --port="$elegido" --bind-address=127.0.0.1 --pid-file="$PIDF" --log-error="$LOG" \
+      --lower-case-table-names=1 --default-storage-engine=MyISAM --sql-mode='' \
+      --explicit-defaults-for-timestamp=0 >/dev/null 2>&1 &
+    local hijo=$! i
+    for i in $(seq 1 300); do
+      if responde; then
+        echo "$elegido" >"$DIR/puerto"
+        return 0
+      fi
+      kill -0 "$hijo" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$hijo" 2>/dev/null || true
+    wait "$hijo" 2>/dev/null || true
+    # a port taken meanwhile: try another one unless it was given
+    if [ -n "$puerto" ] || [ "$intentos" -ge 5 ]; then
+      echo "el servidor no arrancó; bitácora $LOG:" >&2
+      tail -n 20 "$LOG" >&2 || true
+      exit 1
+    fi
+  done
+}
+
+detiene() {
+  [ -f "$PIDF" ] || return 0
+  local pid i
+  pid="$(cat "$PIDF")"
+  kill "$pid" 2>/dev/null || { rm -f "$PIDF"; return 0; }
+  for i in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || { rm -f "$PIDF"; return 0; }
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  rm -f "$PIDF"
+}
+
+case "$ORDEN" in
+  arranca) arranca "${3:-}" "${4:-}" ;;
+  detiene) detiene ;;
+  nuevo) detiene; rm -rf "$DIR/datos"; arranca "${3:-}" ;;
+  estado) vivo && responde ;;
+  *) echo "orden desconocida: $ORDEN" >&2; exit 2 ;;
+esac
