@@ -1,0 +1,329 @@
+#include "restore/Restaura.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <limits>
+#include <vector>
+
+#include "backup/Respaldo.h"
+#include "lib/Biblioteca.h"
+#include "lib/Errores.h"
+#include "lib/Interfaz.h"
+#include "lib/libQTRM.h"
+#include "restore/Nombres.h"
+#include "restore/Ventas.h"
+
+namespace restaura {
+
+namespace {
+
+constexpr std::int64_t kPieza = 15000;
+constexpr std::int64_t kCabecera = 80;
+
+const QString kTitulo = QStringLiteral("ERROR");
+
+void MuestraFalla(const Falla& f) {
+  if (f.Numero() == NumError::ErrorES) {
+    UI().Mensaje(QStringLiteral("Error de I/O con el dispositivo de lectura"), kTitulo, Icono::Critico);
+  } else {
+    UI().Mensaje(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()), kTitulo,
+                 Icono::Critico);
+  }
+}
+
+void MuestraError(const QString& texto) { UI().Mensaje(texto, kTitulo, Icono::Critico); }
+
+// Checks every entry before anything is written: a hostile or damaged catalog
+// must not name a file outside the temporary database.
+bool CatalogoValido(const std::vector<EntradaCatalogo>& catalogo, const QString& rutaCatalogo,
+                    std::int64_t& total) {
+  total = 0;
+  for (std::size_t i = 0; i < catalogo.size(); ++i) {
+    const EntradaCatalogo& e = catalogo[i];
+    // The blank line after the last entry, as the product leaves it.
+    if (i + 1 == catalogo.size() && !e.longitudLeida && e.nombre.isEmpty()) break;
+    if (!EsNombreSimple(e.nombre)) {
+      MuestraError(QStringLiteral("El catálogo 'XXX' contiene un nombre de archivo no válido: 'YYY'. "
+                                  "No se restaurará nada de esta empresa.")
+                       .replace(QStringLiteral("XXX"), rutaCatalogo)
+                       .replace(QStringLiteral("YYY"), NombreVisible(e.nombre)));
+      return false;
+    }
+    if (e.longitud < 0 || e.longitud > std::numeric_limits<std::int64_t>::max() - total) {
+      MuestraError(QStringLiteral("El catálogo 'XXX' contiene una longitud no válida para 'YYY'.")
+                       .replace(QStringLiteral("XXX"), rutaCatalogo)
+                       .replace(QStringLiteral("YYY"), NombreVisible(e.nombre)));
+      return false;
+    }
+    total += e.longitud;
+  }
+  return true;
+}
+
+// A folder of the temporary database must be a real folder of the data
+// directory, never a link that would carry the restored files elsewhere.
+void RevisaNoEsEnlace(const QString& carpeta) {
+  if (QFileInfo(carpeta).isSymLink()) {
+    throw Falla(NumError::AccesoRuta,
+                QStringLiteral("'%1' es un enlace, no una carpeta; no se restaurará en ella").arg(carpeta));
+  }
+}
+
+// What an earlier run left in the folder must not mix into this restore:
+// its files (links included, never their targets) are deleted.
+void VaciaCarpeta(const QString& carpeta) {
+  const QFileInfoList archivos = QDir(carpeta).entryInfoList(
+      QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QFileInfo& a : archivos) Biblioteca::Borra(a.filePath());
+}
+
+// Creates the temporary database folder, or empties the one an earlier run
+// left (its "reportes" too).
+void PreparaCarpetaTemporal(const QString& rutaDestino, const QString& carpeta) {
+  RevisaNoEsEnlace(carpeta);
+  if (!Biblioteca::ExisteCarpeta(carpeta)) {
+    Biblioteca::CreaCarpeta(carpeta);
+    Biblioteca::IgualaDueno(Biblioteca::Resuelve(carpeta), rutaDestino);
+    return;
+  }
+  const QString real = Biblioteca::Resuelve(carpeta);
+  VaciaCarpeta(real);
+  const QString reportes = Biblioteca::Resuelve(real + QStringLiteral("/reportes"));
+  RevisaNoEsEnlace(reportes);
+  if (Biblioteca::ExisteCarpeta(reportes)) VaciaCarpeta(reportes);
+}
+
+// The extraction proper (steps from the first volume to the last file).
+class Extraccion {
+ public:
+  Extraccion(VistaRestaura& vista, const QString& ruta, const QString& base,
+             const std::vector<EntradaCatalogo>& catalogo, std::int64_t total)
+      : vista_(vista), ruta_(ruta), base_(base), catalogo_(catalogo), total_(total), pieza_(kPieza) {}
+
+  ~Extraccion() {
+    if (reloj_) UI().Puntero(false);
+  }
+
+  // False when a volume was declined or anything failed (reported).
+  bool Ejecuta(const QString& carpetaTemporal, const QString& rutaDestino) {
+    if (!PideDisco(disco_, ruta_, base_, volumen_, quedan_)) return false;
+    PonReloj(true);
+    try {
+      // A volume shorter than its header holds no stream bytes: the next
+      // volume is asked for when the first byte is needed.
+      const std::int64_t cabecera = std::min(kCabecera, std::max<std::int64_t>(quedan_, 0));
+      volumen_.Lee(pieza_.data(), cabecera);
+      quedan_ -= cabecera;
+
+      PreparaCarpetaTemporal(rutaDestino, carpetaTemporal);
+      for (Control c : {Control::Label5, Control::Label6, Control::Label7, Control::Porcen1, Control::Porcen2})
+        vista_.PonVisible(c, true);
+      Dibuja(0, 0);
+
+      vista_.PonCarpetaTemporal(carpetaTemporal);
+      for (std::size_t i = 0; i < catalogo_.size(); ++i) {
+        UI().ProcesaEventos();
+        if (!RestauraArchivo(i, carpetaTemporal, rutaDestino)) return false;
+      }
+    } catch (const Falla& f) {
+      MuestraFalla(f);
+      return false;
+    }
+    if (volumen_.Abierto()) volumen_.Cierra();
+    return true;
+  }
+
+  void DibujaCompleto() { Dibuja(100, 100); }
+  void QuitaReloj() { PonReloj(false); }
+
+ private:
+  bool RestauraArchivo(std::size_t i, const QString& carpetaTemporal, const QString& rutaDestino) {
+    const EntradaCatalogo& e = catalogo_[i];
+    const bool reporte = EsReporte(e.nombre);
+    QString carpeta = carpetaTemporal;
+    if (reporte) {
+      carpeta += QStringLiteral("reportes");
+      RevisaNoEsEnlace(carpeta);
+      if (!Biblioteca::ExisteCarpeta(carpeta)) {
+        Biblioteca::CreaCarpeta(carpeta);
+        Biblioteca::IgualaDueno(Biblioteca::Resuelve(carpeta), rutaDestino);
+      }
+      carpeta += QLatin1Char('/');
+    }
+    vista_.PonTexto(Control::Label6,
+                    QStringLiteral("Restaurando archivo %1: %2").arg(i + 1).arg(e.nombre));
+
+    if (e.nombre.isEmpty()) {
+      // The blank last line of a catalog: nothing is written for it.
+      MuestraFalla(Falla(NumError::AccesoRuta, QStringLiteral("Error de acceso a la ruta o el archivo")));
+      return true;
+    }
+
+    Biblioteca::Archivo salida;
+    salida.Abre(carpeta + (reporte ? e.nombre : NombreEnBase(e.nombre)), Biblioteca::Archivo::Modo::Escritura);
+    Biblioteca::IgualaDueno(salida.Ruta(), rutaDestino);
+
+    std::int64_t deArchivo = 0;
+    std::int64_t resto = e.longitud;
+    while (resto > 0) {
+      const std::int64_t pieza = std::min(resto, kPieza);
+      if (quedan_ >= pieza) {
+        CopiaPieza(salida, pieza, deArchivo, resto, e.longitud);
+      } else {
+        CopiaPieza(salida, quedan_, deArchivo, resto, e.longitud);
+        volumen_.Cierra();
+        PonReloj(false);
+        if (!PideDisco(disco_, ruta_, base_, volumen_, quedan_)) {
+          salida.Cierra();
+          return false;
+        }
+      }
+    }
+    salida.Cierra();
+    return true;
+  }
+
+  void CopiaPieza(Biblioteca::Archivo& salida, std::int64_t c, std::int64_t& deArchivo,
+                  std::int64_t& resto, std::int64_t longitud) {
+    UI().ProcesaEventos();
+    if (c > 0) {
+      volumen_.Lee(pieza_.data(), c);
+      salida.Escribe(pieza_.data(), c);
+    }
+    restaurado_ += c;
+    deArchivo += c;
+    Dibuja(PorcentajeRedondeado(deArchivo, longitud), PorcentajeRedondeado(restaurado_, total_));
+    resto -= c;
+    quedan_ -= c;
+  }
+
+  void Dibuja(int deArchivo, int total) {
+    libQTRM().BarraPorcentaje(vista_.Barra(Control::Porcen1), deArchivo);
+    libQTRM().BarraPorcentaje(vista_.Barra(Control::Porcen2), total);
+  }
+
+  void PonReloj(bool espera) {
+    if (reloj_ == espera) return;
+    reloj_ = espera;
+    UI().Puntero(espera);
+  }
+
+  VistaRestaura& vista_;
+  const QString& ruta_;
+  const QString& base_;
+  const std::vector<EntradaCatalogo>& catalogo_;
+  const std::int64_t total_;
+  std::vector<char> pieza_;
+  Biblioteca::Archivo volumen_;
+  std::int64_t quedan_ = 0;
+  std::int64_t restaurado_ = 0;
+  std::int16_t disco_ = 0;
+  bool reloj_ = false;
+};
+
+}  // namespace
+
+bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
+  vista.PonTexto(Control::Label5, vista.BaseRestaurada());
+  vista.PonTexto(Control::Label7, QStringLiteral("Porcentaje restaurado"));
+
+  // The path as typed (not trimmed), unlike the company listing.
+  QString ruta = vista.TextoRuta();
+  if (!ruta.endsWith(QLatin1Char('/'))) ruta += QLatin1Char('/');
+  const QString rutaDestino = vista.RutaDestino();
+  const QString nombreTemporal = QStringLiteral("temporalita") + QString::number(ordinal);
+  const QString carpetaTemporal = rutaDestino + nombreTemporal + QLatin1Char('/');
+
+  const QString rutaCatalogo = ruta + base + QStringLiteral(".cat");
+  std::vector<EntradaCatalogo> catalogo;
+  try {
+    catalogo = LeeCatalogo(rutaCatalogo);
+  } catch (const Falla& f) {
+    MuestraFalla(f);
+    return false;
+  }
+  std::int64_t total = 0;
+  if (!CatalogoValido(catalogo, rutaCatalogo, total)) return false;
+  const bool lineaEnBlanco = !catalogo.empty() && !catalogo.back().longitudLeida;
+  if (catalogo.size() == (lineaEnBlanco ? 1u : 0u)) {
+    // Nothing to restore: the company's database must not be replaced by an
+    // empty one.
+    MuestraError(QStringLiteral("El catálogo 'XXX' no contiene archivos; no se restaurará esta empresa.")
+                     .replace(QStringLiteral("XXX"), rutaCatalogo));
+    return false;
+  }
+  if (lineaEnBlanco) {
+    MuestraFalla(Falla(NumError::EntradaPasadaFin, QStringLiteral("La entrada pasó del final del archivo")));
+  }
+
+  bool resultado;
+  {
+    Extraccion extraccion(vista, ruta, base, catalogo, total);
+    resultado = extraccion.Ejecuta(carpetaTemporal, rutaDestino);
+    if (!resultado) return false;
+
+    extraccion.DibujaCompleto();
+
+    // The mode's sales step. After a failure here the temporary database is
+    // not what the restore needs, so nothing replaces or merges the live data.
+    resultado = TrataVentas(vista.ModoRestauracion(), carpetaTemporal, rutaDestino);
+
+    // The structure verification, and with it the replacement of the live
+    // database or the merge of the sales, comes here:
+    //   if (resultado) resultado = VerificaEstructuras(nombreTemporal, ordinal);
+
+    extraccion.QuitaReloj();
+  }
+  if (resultado) {
+    QThread::msleep(600);
+    UI().ProcesaEventos();
+  }
+  return resultado;
+}
+
+QString BaseDeEmpresa(const QString& linea) {
+  const QString archivo = libQTRM().AllTrim(linea.right(20));
+  const qsizetype punto = archivo.indexOf(QStringLiteral(".001"), 0, Qt::CaseInsensitive);
+  if (punto <= 0) return {};
+  const QString base = archivo.left(punto);
+  return EsNombreSimple(base) ? base : QString();
+}
+
+FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStringList& empresas,
+                                const std::function<void()>& alConfirmar) {
+  if (respaldos <= 0) {
+    UI().Mensaje(QStringLiteral("La lista de respaldos está vacía"), QStringLiteral("ERROR"), Icono::Error);
+    return FinProceder::SinRespaldos;
+  }
+  if (UI().Mensaje(QStringLiteral("Confirme si desea restaurar la información desde el respaldo elegido:"),
+                   QStringLiteral("Restaurar"), Icono::Pregunta, Botones::SiNo, Boton::No) != Boton::Si)
+    return FinProceder::NoConfirmada;
+  if (alConfirmar) alConfirmar();
+
+  QStringList fallidas;
+  std::int16_t k = 0;
+  for (const QString& linea : empresas) {
+    ++k;
+    const QString base = BaseDeEmpresa(linea);
+    if (base.isEmpty()) {
+      fallidas << libQTRM().AllTrim(linea.right(20));
+      continue;
+    }
+    vista.PonBaseRestaurada(QStringLiteral("datos") + base.mid(8));
+    if (!Restaura(vista, base, k)) fallidas << vista.BaseRestaurada();
+  }
+
+  for (Control c : {Control::Label5, Control::Label6, Control::Porcen1, Control::Porcen2, Control::Label7})
+    vista.PonVisible(c, false);
+
+  QString texto = QStringLiteral("Restauración efectuada");
+  // The companies whose restore failed or was given up were each reported on
+  // the way; the closing notice must not read as if they had been restored.
+  if (!fallidas.isEmpty())
+    texto += QStringLiteral("\n\nNo se restauró: ") + fallidas.join(QStringLiteral(", "));
+  UI().Mensaje(texto, QStringLiteral("Atención"), Icono::Informacion);
+  return fallidas.isEmpty() ? FinProceder::Completa : FinProceder::Incompleta;
+}
+
+}  // namespace restaura

@@ -1,0 +1,36 @@
+#pragma once
+// Restoring companies from a backup set into temporary databases, and the
+// walk over the companies that both front ends start with "&Proceder".
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "restore/VistaRestaura.h"
+
+namespace restaura {
+
+// Restores one company: reads its catalog, copies the data stream out of its
+// volumes into the temporary database "temporalita" & ordinal (report files
+// into its "reportes" subfolder), runs the sales step of the view's mode and
+// the steps after it. True when every step succeeded; false when a request
+// for a volume was declined, or anything failed (already reported), in which
+// case nothing after the extraction runs and the live database is untouched.
+bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal);
+
+// The base name of a company line of the company list: its last 20
+// characters, trimmed of spaces, up to the first ".001" (any case). Empty
+// when the line names no first volume.
+QString BaseDeEmpresa(const QString& linea);
+
+enum class FinProceder { SinRespaldos, NoConfirmada, Completa, Incompleta };
+
+// "&Proceder": with no backup listed, says so; otherwise asks for
+// confirmation, calls `alConfirmar` (the window disables its buttons there),
+// restores every company of `empresas` with ordinals 1, 2, …, hides the
+// progress controls and reports the end. Completa when every company was
+// restored.
+FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStringList& empresas,
+                                const std::function<void()>& alConfirmar = {});
+
+}  // namespace restaura

@@ -1,0 +1,29 @@
+#pragma once
+// The step in which the two restore modes treat the sales tables differently.
+#include <QString>
+
+#include "restore/VistaRestaura.h"
+
+namespace restaura {
+
+// Replaces the sales tables' data and definition files of the temporary
+// database by those of the current company database (`carpetaActual`); the
+// current files are only read. Returns false when a file could not be
+// deleted or copied, so that an incomplete temporary database never replaces
+// the live one. A file missing in the temporary folder is reported and is no
+// failure (older backups lack some tables); a file missing in the current
+// database is not copied.
+bool ReemplazaVentas(const QString& carpetaTemporal, const QString& carpetaActual);
+
+// Deletes every normal file of `carpeta` except the data and definition files
+// of the four sales tables kept by the accumulating mode. Subfolders
+// ("reportes") stay. Returns false after the first deletion that fails
+// (reported).
+bool ApartaVentas(const QString& carpeta);
+
+// The sales step of a restore in `modo`, on the temporary database folder
+// `carpetaTemporal` (ending in "/"); the current database is
+// rutaDestino + Bases().cMiBase.
+bool TrataVentas(Modo modo, const QString& carpetaTemporal, const QString& rutaDestino);
+
+}  // namespace restaura
