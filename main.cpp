@@ -1,2 +1,17 @@
-// The program's entry point: the start-up procedure does the rest.
-int main(int, char**) { return 0; }
+// The program's entry point: start-up, then the main window.
+#include <QApplication>
+
+#include "lib/QtInterfaz.h"
+#include "startup/Form1.h"
+#include "startup/Principal.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  restaura::InstalaTraduccionQt();
+  restaura::QtInterfaz interfaz;
+  restaura::PonInterfaz(&interfaz);
+  if (!restaura::Main(QCoreApplication::applicationDirPath())) return 0;
+  restaura::Form1 ventana;
+  ventana.show();
+  return app.exec();
+}

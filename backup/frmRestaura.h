@@ -1,0 +1,91 @@
+#pragma once
+// The restore window: the folder of the backups, the backups found there,
+// the companies of the chosen one, the target data directory and, while a
+// restore runs, its labels and progress bars. One class serves both modes.
+#include <QDialog>
+
+#include "lib/VentanaBarra.h"
+#include "restore/VistaRestaura.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace restaura {
+
+class frmRestaura : public QDialog, public VistaRestaura {
+  Q_OBJECT
+ public:
+  explicit frmRestaura(Modo modo, QWidget* padre = nullptr);
+  ~frmRestaura() override;
+
+  // ---- VistaRestaura ----
+  Modo ModoRestauracion() const override { return modo_; }
+  QString TextoRuta() const override;
+  QString RutaDestino() const override;
+  QString BaseRestaurada() const override { return baseRestaurada_; }
+  void PonBaseRestaurada(const QString& base) override { baseRestaurada_ = base; }
+  QString CarpetaTemporal() const override { return carpetaTemporal_; }
+  void PonCarpetaTemporal(const QString& carpeta) override { carpetaTemporal_ = carpeta; }
+  void PonTexto(Control c, const QString& texto) override;
+  QString Texto(Control c) const override;
+  void PonVisible(Control c, bool visible) override;
+  CuadroPorcentaje& Barra(Control c) override;
+
+  // The check of txtRuta run when the focus leaves it and by "&Examinar":
+  // false (with a message, and the focus back in txtRuta) when the folder
+  // does not exist or holds no backup.
+  bool ValidaRuta();
+
+  // Controls, named (and with objectName) as the window's controls.
+  QLabel* Label1;
+  QLabel* Label2;
+  QLineEdit* txtRuta;
+  QPushButton* cmdExaminar;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label8;
+  QListWidget* lstArchivos;
+  QLabel* Label9;
+  QLabel* Label10;
+  QListWidget* lstEmpresas;
+  QLabel* Label5;
+  QLabel* Label6;
+  VentanaBarra* pctPorcen1;
+  QLabel* Label7;
+  VentanaBarra* pctPorcen2;
+  QPushButton* Command1;
+
+ protected:
+  // "&Proceder": the restore of the companies listed.
+  virtual void Proceder();
+
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* objeto, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void CambiaRuta();
+  void ClickArchivos();
+  void ClickExaminar();
+  void CambiaFoco(QWidget* anterior, QWidget* actual);
+  // txtRuta trimmed, ending in "/".
+  QString CarpetaRespaldos() const;
+  void MuestraFalla(int numero, const QString& descripcion);
+
+  Modo modo_;
+  QString baseRestaurada_;
+  QString carpetaTemporal_;
+  bool primeraActivacion_ = true;
+  bool validando_ = false;
+  // The focus went from txtRuta to "&Examinar", which does not check the
+  // path; the check runs when the focus moves on to another control.
+  bool validacionPendiente_ = false;
+};
+
+// The caption of the window of a mode.
+QString TituloRestauracion(Modo modo);
+
+}  // namespace restaura

@@ -1,0 +1,173 @@
+#include "startup/Principal.h"
+
+#include <QDir>
+
+#include "lib/Biblioteca.h"
+#include "lib/Interfaz.h"
+
+namespace restaura {
+
+const QString kSeccionConfiguracion = QStringLiteral("Configuración");
+const QString kClaveDatos = QStringLiteral("URL de los datos del sistema");
+const QString kClaveProducto = QStringLiteral("Ruta de Ondaro Rededed");
+#ifdef _WIN32
+const QString kDatosPorDefecto = QStringLiteral(
+    "C:\\Documents and Settings\\All Users\\Datos de programa\\MySQL\\MySQL Server 5.1\\data");
+const QString kProductoPorDefecto = QStringLiteral("C:\\ondaropremium");
+#else
+const QString kDatosPorDefecto = QStringLiteral("/var/lib/mysql");
+const QString kProductoPorDefecto = QStringLiteral("/opt/ondaropremium");
+#endif
+
+namespace {
+
+const QChar CR(13);
+
+// A setting the record lacked, stored now; when it cannot be stored, the
+// value meant for it is used in this run all the same.
+struct Ajuste {
+  QString nombre;
+  bool falta;
+  QString valor;
+};
+
+}  // namespace
+
+Configuracion& Config() {
+  static Configuracion config;
+  return config;
+}
+
+Componentes& ObjetosComponentes() {
+  static Componentes componentes;
+  return componentes;
+}
+
+void CreaComponentes() {
+  Componentes& c = ObjetosComponentes();
+  c.libQTRM = std::make_unique<varnel5::LibQTRM>();
+  c.deArchivos = std::make_unique<varnel5::DeArchivos>();
+  c.utilerias = std::make_unique<varnel5::Utilerias>();
+  c.delRegistro = std::make_unique<varnel5::DelRegistro>();
+  c.basesDD = &Bases();
+}
+
+void LiberaComponentes() {
+  Componentes& c = ObjetosComponentes();
+  c.libQTRM.reset();
+  c.deArchivos.reset();
+  c.utilerias.reset();
+}
+
+QString LeeIniDefecto(const QString& seccion, const QString& clave, const QString& defecto,
+                      const varnel5::LibQTRM& libQTRM, const QString& archivoIni) {
+  QString valor = libQTRM.LeeIni(seccion, clave, archivoIni);
+  if (!valor.isEmpty()) return valor;
+  QString motivo;
+  if (libQTRM.EscribeIni(seccion, clave, defecto, archivoIni, &motivo)) {
+    valor = libQTRM.LeeIni(seccion, clave, archivoIni);
+    // read once more only: an empty default must not keep us writing forever
+    return valor.isEmpty() ? defecto : valor;
+  }
+  if (!libQTRM.noEscritosAvisados.contains(archivoIni)) {
+    libQTRM.noEscritosAvisados.insert(archivoIni);
+    UI().Mensaje(QStringLiteral("No se puede escribir el archivo de configuración") + CR + u'(' +
+                     archivoIni + u')' + CR + CR + motivo + CR + CR +
+                     QStringLiteral("En esta ejecución se usan los valores por omisión."),
+                 QStringLiteral("ERROR"), Icono::Error);
+  }
+  return defecto;
+}
+
+bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& delRegistro,
+                        BasesDD& basesDD, const QString& archivoIni) {
+  const QString rutaProducto =
+      LeeIniDefecto(kSeccionConfiguracion, kClaveProducto, kProductoPorDefecto, libQTRM, archivoIni);
+
+  if (delRegistro.BuscarRegistroODW(rutaProducto).isEmpty()) {
+    UI().Mensaje(QStringLiteral("En el archivo de configuración de este programa") + CR + CR + u'(' +
+                     archivoIni + u')' + CR + CR +
+                     QStringLiteral("debe indicarse la ruta correcta de Ondaro Rededed.") + CR +
+                     QStringLiteral("Ruta indicada e incorrecta: ") + CR + CR + rutaProducto,
+                 QStringLiteral("Atención"), Icono::Error);
+    if (UI().Mensaje(QStringLiteral("¿Desea editar el archivo de configuración?"),
+                     QStringLiteral("Editar INI"), Icono::Pregunta, Botones::SiNo,
+                     Boton::Si) == Boton::Si) {
+      varnel5::DeArchivos().AbreDocumento(archivoIni, 0, 1);
+    }
+    return false;
+  }
+
+  const varnel5::Utilerias utilerias;
+  basesDD.cPuerto = QStringLiteral("3306");
+  basesDD.cPassword = QString();
+  basesDD.cUsuario = QStringLiteral("root");
+
+  auto vacio = [&](const QString& nombre) {
+    return delRegistro.DatosODW(nombre).trimmed().isEmpty();
+  };
+  auto puertoFalta = [&] {
+    return libQTRM.mvVal(delRegistro.DatosODW(QStringLiteral("MySQLPuerto"))) == 0;
+  };
+  Ajuste ajustes[] = {
+      {QStringLiteral("MySQLPuerto"), puertoFalta(), basesDD.cPuerto},
+      {QStringLiteral("MySQLServer"), vacio(QStringLiteral("MySQLServer")),
+       delRegistro.DatosODW(QStringLiteral("servidor"))},
+      {QStringLiteral("MySQLUsuario"), vacio(QStringLiteral("MySQLUsuario")),
+       utilerias.Encripta(basesDD.cUsuario)},
+      {QStringLiteral("MySQLPassword"), vacio(QStringLiteral("MySQLPassword")),
+       utilerias.Encripta(basesDD.cPassword)},
+  };
+  QString motivo;
+  for (const Ajuste& a : ajustes) {
+    if (!a.falta) continue;
+    QString m;
+    if (!delRegistro.GuardaDatosODW(a.nombre, a.valor, &m) && motivo.isEmpty()) motivo = m;
+  }
+  if (!motivo.isEmpty()) {
+    UI().Mensaje(QStringLiteral("No se pueden guardar los datos de conexión en el registro de "
+                                "Ondaro Rededed") +
+                     CR + u'(' + delRegistro.Archivo() + u')' + CR + CR + motivo + CR + CR +
+                     QStringLiteral("En esta ejecución se usan los valores por omisión."),
+                 QStringLiteral("ERROR"), Icono::Error);
+  }
+
+  // What the record holds now; a setting still missing (its store failed)
+  // takes the value meant for it.
+  auto dato = [&](const Ajuste& a, bool sigueFaltando) {
+    return sigueFaltando ? a.valor : delRegistro.DatosODW(a.nombre);
+  };
+  basesDD.cPassword = utilerias.DesEncripta(dato(ajustes[3], vacio(ajustes[3].nombre)));
+  basesDD.cUsuario = utilerias.DesEncripta(dato(ajustes[2], vacio(ajustes[2].nombre)));
+  basesDD.cPuerto = dato(ajustes[0], puertoFalta());
+  basesDD.cRuta = dato(ajustes[1], vacio(ajustes[1].nombre));
+  return true;
+}
+
+bool Main(const QString& carpetaEjecutable) {
+  Configuracion& config = Config();
+  config.carpetaPrograma = carpetaEjecutable;
+  QDir::setCurrent(carpetaEjecutable);
+  config.archivoIni = carpetaEjecutable + QStringLiteral("/Restaura.ini");
+
+  CreaComponentes();
+  Componentes& c = ObjetosComponentes();
+
+  QString datos =
+      LeeIniDefecto(kSeccionConfiguracion, kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni);
+  if (!datos.endsWith(u'/')) datos += u'/';
+  config.rutaDatos = datos;
+
+  if (!CargaConfiguracion(*c.libQTRM, *c.delRegistro, *c.basesDD, config.archivoIni)) return false;
+
+  // CargaConfiguracion has made sure the key is there; when the file could
+  // not be written, the default it used is used here too.
+  const QString rutaProducto = LeeIniDefecto(kSeccionConfiguracion, kClaveProducto,
+                                             kProductoPorDefecto, *c.libQTRM, config.archivoIni);
+  c.basesDD->cMiBase = c.libQTRM->LeeIni(
+      QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"),
+      Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini")));
+  return true;
+}
+
+}  // namespace restaura
