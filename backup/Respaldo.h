@@ -18,7 +18,8 @@ struct EntradaCatalogo {
   bool longitudLeida = true;   // false for the entry of a blank last line
 };
 
-// General catalog names ("???????G.CAT", any case) in `carpeta`, in listing order.
+// General catalog names ("???????G.CAT", any case) in `carpeta`, in listing
+// order; empty when the folder is missing or cannot be read.
 QStringList BuscaRespaldos(const QString& carpeta);
 // The backup date carried by characters 1 to 7 of a catalog name.
 std::optional<QDate> FechaRespaldo(const QString& nombreCatalogo);
@@ -39,11 +40,15 @@ QString DescripcionVolumen(const QString& ruta);
 // The company lines of a backup: for each first volume matching the first
 // seven characters of the catalog name followed by "E*.001" in `carpeta`,
 // the last 70 header characters, 10 spaces and the volume's file name.
+// A first volume whose header cannot be read (shorter than 80 bytes,
+// unreadable) is left out of the list; a folder that cannot be listed gives
+// an empty list.
 QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo);
 
 // Finds volume `disco`+1 of a set (adds 1 to `disco` first), asking for disks
 // through the front end. True with `volumen` open and `longitud` set; false
-// when the user gave up.
+// when the user gave up (Cancel on the prompt, or on the error box shown when
+// the folder is not there at all or the volume cannot be opened).
 bool PideDisco(std::int16_t& disco, const QString& carpeta, const QString& base,
                Biblioteca::Archivo& volumen, std::int64_t& longitud);
 
