@@ -160,6 +160,11 @@ std::vector<EntradaCatalogo> LeeCatalogo(const QString& ruta) {
                                        QStringLiteral(" tiene más de 32767 entradas"));
     EntradaCatalogo e;
     e.nombre = lector.Texto(numero);
+    // Entries name files of one folder: a name that reaches into another
+    // folder is not the product's and must not steer where files go.
+    if (e.nombre.contains(u'/') || e.nombre.contains(u'\\') || e.nombre.contains(QChar(0)) ||
+        e.nombre == u'.' || e.nombre == QStringLiteral(".."))
+      lector.Malo(numero, QStringLiteral("«") + e.nombre + QStringLiteral("» no es un nombre de archivo"));
     if (lector.Fin()) {
       // only a blank last line may end without a length
       if (!e.nombre.isEmpty()) lector.Malo(numero, QStringLiteral("falta la longitud"));

@@ -102,6 +102,10 @@ TEST_F(Catalogo, CatalogosMalFormadosSonFallaClara) {
       {"longitud desbordada", "\"a\",99999999999999999999\r\n", "demasiado grande"},
       {"línea en blanco en medio", "\"a\",1\r\n\r\n\"b\",2\r\n", "no es un número"},
       {"basura tras la comilla", "\"a\"x,1\r\n", "comilla"},
+      {"nombre con carpeta", "\"../../etc/passwd\",1\r\n", "no es un nombre de archivo"},
+      {"nombre con diagonal invertida", "\"..\\x.myd\",1\r\n", "no es un nombre de archivo"},
+      {"nombre que sube", "\"..\",1\r\n", "no es un nombre de archivo"},
+      {"nombre con NUL", QByteArray("\"a\0b\",1\r\n", 9), "no es un nombre de archivo"},
   };
   for (const auto& c : casos) {
     try {
