@@ -63,7 +63,8 @@ bool CatalogoValido(const std::vector<EntradaCatalogo>& catalogo, const QString&
 
 // A folder of the temporary database must be a real folder of the data
 // directory, never a link that would carry the restored files elsewhere.
-void RevisaNoEsEnlace(const QString& carpeta) {
+void RevisaNoEsEnlace(QString carpeta) {
+  while (carpeta.size() > 1 && carpeta.endsWith(QLatin1Char('/'))) carpeta.chop(1);
   if (QFileInfo(carpeta).isSymLink()) {
     throw Falla(NumError::AccesoRuta,
                 QStringLiteral("'%1' es un enlace, no una carpeta; no se restaurará en ella").arg(carpeta));
