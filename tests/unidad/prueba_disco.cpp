@@ -148,3 +148,56 @@ TEST(Empresas, LlenaEmpresasListaLasDelRespaldoElegido) {
   // a catalog name with wildcards matches only its own code
   EXPECT_TRUE(LlenaEmpresas(c, "???????G.CAT").isEmpty());
 }
+
+// A set packed from a folder gives back every file byte for byte when its
+// stream is read through the catalog and the volumes PideDisco opens.
+TEST(Empresas, CarpetaEmpacadaSeLeeEnteraPorVolumenes) {
+  QTemporaryDir tmp;
+  const QString origen = tmp.path() + "/datos1";
+  QDir().mkpath(origen);
+  const std::vector<std::pair<QString, QByteArray>> archivos = {
+      {"Tickets.MYD", pruebas::Patron(1000, 1)}, {"tickets.frm", pruebas::Patron(300, 2)},
+      {"tickets.MYI", {}},                        {"auxiliar.mdb", pruebas::Patron(2500, 3)},
+      {"ventas.rpt", pruebas::Patron(7, 4)},
+  };
+  for (const auto& [n, d] : archivos) {
+    QFile f(origen + "/" + n);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(d);
+  }
+  pruebas::OpcionesRespaldo op;
+  op.volumenes = {80 + 1000, 1000, 1000};
+  auto set = pruebas::EmpacaCarpeta(origen, tmp.path() + "/resp", op);
+  ASSERT_EQ(set.volumenes.size(), 4);
+
+  const auto catalogo = LeeCatalogo(set.carpeta + set.catalogo);
+  ASSERT_EQ(catalogo.size(), archivos.size());
+  std::int16_t disco = 0;
+  Biblioteca::Archivo volumen;
+  std::int64_t quedan = 0;
+  ASSERT_TRUE(PideDisco(disco, set.carpeta, set.base, volumen, quedan));
+  char cabecera[80];
+  volumen.Lee(cabecera, 80);
+  quedan -= 80;
+  for (const auto& e : catalogo) {
+    QByteArray leido;
+    for (std::int64_t resto = e.longitud; resto > 0;) {
+      if (quedan == 0) {
+        volumen.Cierra();
+        ASSERT_TRUE(PideDisco(disco, set.carpeta, set.base, volumen, quedan));
+      }
+      const std::int64_t n = std::min(resto, quedan);
+      QByteArray pieza(n, Qt::Uninitialized);
+      volumen.Lee(pieza.data(), n);
+      leido += pieza;
+      resto -= n;
+      quedan -= n;
+    }
+    QFile f(origen + "/" + e.nombre);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << e.nombre.toStdString();
+    EXPECT_EQ(leido, f.readAll()) << e.nombre.toStdString();
+  }
+  EXPECT_EQ(disco, 4);
+  EXPECT_EQ(quedan, 0);
+  EXPECT_TRUE(Guion().Cajas().empty());
+}
