@@ -1,0 +1,539 @@
+#include "db/Odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QDate>
+#include <QRegularExpression>
+#include <atomic>
+#include <mutex>
+
+#include "lib/Regional.h"
+
+namespace restaura {
+
+namespace {
+
+const QString kDescCerrada = QStringLiteral(
+    "No se puede usar la conexión para realizar esta operación. Está cerrada o no es válida "
+    "en este contexto.");
+const QString kDescSinCampo = QStringLiteral(
+    "No se encontró el elemento en la colección correspondiente al nombre o número de "
+    "referencia solicitado.");
+const QString kDescSinFila = QStringLiteral(
+    "BOF o EOF es True, o el registro actual se eliminó. La operación solicitada requiere un "
+    "registro actual.");
+const QString kDescObjetoCerrado =
+    QStringLiteral("No se permite realizar la operación si el objeto está cerrado.");
+
+SQLHENV Entorno() {
+  static SQLHENV env = [] {
+    SQLHENV e = SQL_NULL_HENV;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e);
+    SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return e;
+  }();
+  return env;
+}
+
+bool EsInalcanzable(const QString& estado, int nativo) {
+  switch (nativo) {
+    case 2002: case 2003: case 2005: case 2006: case 2013: case 2055:
+      return true;
+    default:
+      return estado.startsWith(QLatin1String("08"));
+  }
+}
+
+// The program's number for a driver error.
+int NumeroDe(const QString& estado, int nativo) {
+  if (EsInalcanzable(estado, nativo)) return NumError::ServidorInalcanzable;
+  if (estado == QLatin1String("28000")) return NumError::AccesoDenegado;
+  if (estado.startsWith(QLatin1String("23"))) return NumError::Integridad;
+  if (estado.startsWith(QLatin1String("42")) || estado.startsWith(QLatin1String("22")) ||
+      estado.startsWith(QLatin1String("37")))
+    return NumError::SentenciaRechazada;
+  return -2147467259;  // any other failure of the server or the driver
+}
+
+FallaBD FallaDeManejador(SQLSMALLINT tipo, SQLHANDLE h, const QString& queHacia) {
+  SQLCHAR estado[6] = {0};
+  SQLCHAR texto[2048] = {0};
+  SQLINTEGER nativo = 0;
+  SQLSMALLINT largo = 0;
+  if (h && SQL_SUCCEEDED(SQLGetDiagRecA(tipo, h, 1, estado, &nativo, texto, sizeof texto, &largo))) {
+    QString est = QString::fromLatin1(reinterpret_cast<char*>(estado));
+    QString desc = QString::fromUtf8(reinterpret_cast<char*>(texto));
+    return FallaBD(NumeroDe(est, nativo), desc, est, nativo, EsInalcanzable(est, nativo));
+  }
+  return FallaBD(-2147467259, QStringLiteral("Error del controlador ODBC al ") + queHacia);
+}
+
+int TipoDe(SQLSMALLINT tipoSql, bool sinSigno) {
+  switch (tipoSql) {
+    case SQL_INTEGER: return sinSigno ? TipoCampo::UnsignedInt : TipoCampo::Integer;
+    case SQL_SMALLINT: return sinSigno ? TipoCampo::UnsignedSmallInt : TipoCampo::SmallInt;
+    case SQL_TINYINT: return sinSigno ? TipoCampo::UnsignedTinyInt : TipoCampo::TinyInt;
+    case SQL_BIGINT: return sinSigno ? TipoCampo::UnsignedBigInt : TipoCampo::BigInt;
+    case SQL_BIT: return TipoCampo::TinyInt;
+    case SQL_VARCHAR: case SQL_WVARCHAR: return TipoCampo::VarChar;
+    case SQL_CHAR: case SQL_WCHAR: return TipoCampo::Char;
+    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return TipoCampo::LongVarChar;
+    case SQL_TYPE_DATE: case SQL_DATE: return TipoCampo::DBDate;
+    case SQL_TYPE_TIME: case SQL_TIME: return TipoCampo::DBTime;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return TipoCampo::DBTimeStamp;
+    case SQL_DECIMAL: case SQL_NUMERIC: return TipoCampo::Numeric;
+    case SQL_DOUBLE: case SQL_FLOAT: return TipoCampo::Double;
+    case SQL_REAL: return TipoCampo::Single;
+    case SQL_BINARY: return TipoCampo::Binary;
+    case SQL_VARBINARY: return TipoCampo::VarBinary;
+    case SQL_LONGVARBINARY: return TipoCampo::LongVarBinary;
+    default: return TipoCampo::VarChar;
+  }
+}
+
+// The whole value of a column as UTF-8 bytes, read in pieces; nullopt for NULL.
+std::optional<QByteArray> LeeDato(SQLHSTMT st, SQLUSMALLINT col) {
+  QByteArray todo;
+  char buf[4096];
+  for (;;) {
+    SQLLEN ind = 0;
+    SQLRETURN r = SQLGetData(st, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+    if (r == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(r)) throw FallaDeManejador(SQL_HANDLE_STMT, st, QStringLiteral("leer"));
+    if (ind == SQL_NULL_DATA) return std::nullopt;
+    if (r == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= SQLLEN(sizeof buf))) {
+      todo.append(buf, sizeof buf - 1);  // one byte of the buffer holds the final zero
+      continue;
+    }
+    todo.append(buf, static_cast<int>(ind));
+    break;
+  }
+  return todo;
+}
+
+// Dates read as the program writes them (the short date pattern), so that
+// writing them back reads the same day; a zero date stays "0000-00-00".
+QString TextoDeFecha(const QString& iso) {
+  QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
+  if (!d.isValid()) return iso;
+  return Regional::FormateaFecha(d, Regional::PatronFechaCorta());
+}
+
+// The table a query reads, as written after its "from".
+QString TablaDe(const QString& sql) {
+  static const QRegularExpression re(QStringLiteral("\\bfrom\\s+([^\\s;,()]+)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  auto m = re.match(sql);
+  return m.hasMatch() ? m.captured(1).remove(QLatin1Char('`')) : QString();
+}
+
+// No ";" outside quotes and backquotes, except at the end.
+bool UnaSolaSentencia(const QString& sql) {
+  QChar cierre;
+  bool fin = false;
+  for (int i = 0; i < sql.size(); ++i) {
+    QChar c = sql[i];
+    if (!cierre.isNull()) {
+      if (c == QLatin1Char('\\') && cierre != QLatin1Char('`')) {
+        ++i;
+      } else if (c == cierre) {
+        if (i + 1 < sql.size() && sql[i + 1] == cierre) ++i;
+        else cierre = QChar();
+      }
+      continue;
+    }
+    if (fin && !c.isSpace() && c != QLatin1Char(';')) return false;
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) cierre = c;
+    else if (c == QLatin1Char(';')) fin = true;
+    else if (c == QLatin1Char('#') || (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")) ||
+             (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*")))
+      return false;  // a comment could hide the rest
+  }
+  return cierre.isNull();
+}
+
+bool EsAdministrativa(const QString& sql) {
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*(repair|optimize|check|analyze)\\s+(no_write_to_binlog\\s+|local\\s+)?"
+                     "tables?\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return re.match(sql).hasMatch();
+}
+
+// ---- fault seam ----
+std::atomic<bool> gProgramada{false};
+std::mutex gMutex;
+long gFaltan = 0;
+long gSentencias = 0;
+int gNumero = 0;
+QString gDescripcion;
+
+void PasaPorSeam() {
+  if (!gProgramada.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> l(gMutex);
+  ++gSentencias;
+  if (gFaltan > 0 && --gFaltan == 0) {
+    gProgramada = false;
+    throw FallaBD(gNumero, gDescripcion, {}, 0, gNumero == NumError::ServidorInalcanzable);
+  }
+}
+
+struct ManejadorSentencia {
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  ~ManejadorSentencia() {
+    if (st) SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+};
+
+}  // namespace
+
+bool EsTipoNumerico(int tipo) {
+  switch (tipo) {
+    case TipoCampo::SmallInt: case TipoCampo::Integer: case TipoCampo::Single:
+    case TipoCampo::Double: case TipoCampo::TinyInt: case TipoCampo::UnsignedSmallInt:
+    case TipoCampo::UnsignedInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace FallaProgramada {
+void Programa(int enesima, int numero, const QString& descripcion) {
+  std::lock_guard<std::mutex> l(gMutex);
+  gFaltan = enesima;
+  gSentencias = 0;
+  gNumero = numero;
+  gDescripcion = descripcion;
+  gProgramada = enesima > 0;
+}
+void ProgramaConexionPerdida(int enesima) {
+  Programa(enesima, NumError::ServidorInalcanzable,
+           QStringLiteral("[ma-3.1.15]Lost connection to server during query"));
+}
+void ProgramaRechazo(int enesima) {
+  Programa(enesima, NumError::SentenciaRechazada,
+           QStringLiteral("[ma-3.1.15]You have an error in your SQL syntax"));
+}
+void Quita() { Programa(0, 0, {}); }
+long Sentencias() {
+  std::lock_guard<std::mutex> l(gMutex);
+  return gSentencias;
+}
+}  // namespace FallaProgramada
+
+QString Identificador(const QString& nombre) {
+  QStringList partes = nombre.split(QLatin1Char('.'));
+  for (QString& p : partes) {
+    p.replace(QLatin1String("`"), QLatin1String("``"));
+    p = QLatin1Char('`') + p + QLatin1Char('`');
+  }
+  return partes.join(QLatin1Char('.'));
+}
+
+// ---------------------------------------------------------------- Conexion
+
+Conexion::Conexion() = default;
+
+Conexion::~Conexion() {
+  if (dbc_) {
+    if (abierta_) SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+    SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+  }
+}
+
+void Conexion::Abre(const QString& cadena) {
+  if (abierta_) throw FallaBD(3705, QStringLiteral("No se permite la operación si el objeto está abierto."));
+  cadena_ = cadena;
+  if (!dbc_) {
+    SQLHDBC h = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, Entorno(), &h)))
+      throw FallaBD(-2147467259, QStringLiteral("No se pudo preparar la conexión ODBC"));
+    dbc_ = h;
+  }
+  QByteArray c = cadena.toUtf8();
+  SQLRETURN r = SQLDriverConnectA(static_cast<SQLHDBC>(dbc_), nullptr,
+                                  reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
+                                  nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(r)) throw FallaDeManejador(SQL_HANDLE_DBC, dbc_, QStringLiteral("conectar"));
+  abierta_ = true;
+  // Whether a backslash escapes in literals depends on the server's mode.
+  try {
+    ManejadorSentencia s;
+    SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &s.st);
+    const char* q = "select @@session.sql_mode";
+    if (SQL_SUCCEEDED(SQLExecDirectA(s.st, (SQLCHAR*)q, SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(s.st))) {
+      auto v = LeeDato(s.st, 1);
+      barrasEscapan_ = !(v && v->toUpper().contains("NO_BACKSLASH_ESCAPES"));
+    }
+  } catch (const FallaBD&) {
+  }
+}
+
+void Conexion::Cierra() {
+  Verifica();
+  SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+  abierta_ = false;
+}
+
+void Conexion::Verifica() const {
+  if (!abierta_) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
+}
+
+QString Conexion::Literal(const QString& valor) const {
+  if (valor.isNull()) return QStringLiteral("NULL");
+  QString r;
+  r.reserve(valor.size() + 2);
+  r += QLatin1Char('\'');
+  for (QChar ch : valor) {
+    if (ch == QLatin1Char('\'')) {
+      r += QLatin1String("''");
+    } else if (barrasEscapan_ && ch == QLatin1Char('\\')) {
+      r += QLatin1String("\\\\");
+    } else if (barrasEscapan_ && ch.unicode() == 0) {
+      r += QLatin1String("\\0");
+    } else {
+      r += ch;
+    }
+  }
+  r += QLatin1Char('\'');
+  return r;
+}
+
+ResultadoPtr Conexion::Ejecuta(const QString& sql) {
+  Verifica();
+  if (EsAdministrativa(sql)) {
+    // The driver gives the rows of these statements only as one of several
+    // results, and crashes on the next statement of a connection that ran one
+    // alone: run it on a connection of its own, followed by "select 1". That
+    // connection takes several statements, so this one must be only one.
+    if (!UnaSolaSentencia(sql))
+      throw FallaBD(NumError::SentenciaRechazada,
+                    QStringLiteral("Se esperaba una sola sentencia: ") + sql);
+    auto propia = std::make_shared<Conexion>();
+    propia->Abre(cadena_ + QStringLiteral("OPTION=67108864;"));
+    QString unida = sql.trimmed();
+    while (unida.endsWith(QLatin1Char(';'))) unida = unida.chopped(1).trimmed();
+    ResultadoPtr r = Resultado::Abre(propia, unida + QStringLiteral("; select 1"));
+    propia->Cierra();
+    r->cnn_ = shared_from_this();
+    r->sentencia_ = sql;
+    return r;
+  }
+  PasaPorSeam();
+  ManejadorSentencia s;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &s.st);
+  QByteArray q = sql.toUtf8();
+  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS);
+  if (r != SQL_NO_DATA && !SQL_SUCCEEDED(r))
+    throw FallaDeManejador(SQL_HANDLE_STMT, s.st, QStringLiteral("ejecutar"));
+  SQLSMALLINT nc = 0;
+  SQLNumResultCols(s.st, &nc);
+  if (nc == 0) {
+    SQLLEN n = 0;
+    SQLRowCount(s.st, &n);
+    afectadas_ = n;
+    return nullptr;
+  }
+  auto res = std::make_shared<Resultado>();
+  res->cnn_ = shared_from_this();
+  res->sentencia_ = sql;
+  res->tabla_ = TablaDe(sql);
+  res->Llena(s.st);
+  return res;
+}
+
+// ---------------------------------------------------------------- Campo
+
+QString Campo::Nombre() const { return r_->columnas_.at(i_).nombre; }
+int Campo::Tipo() const { return r_->columnas_.at(i_).tipo; }
+QString Campo::Valor() const {
+  r_->VerificaFila();
+  return r_->filas_[static_cast<size_t>(r_->pos_)][static_cast<size_t>(i_)];
+}
+
+// ---------------------------------------------------------------- Resultado
+
+ResultadoPtr Resultado::Abre(const ConexionPtr& cnn, const QString& sql) {
+  if (!cnn || !cnn->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
+  auto res = std::make_shared<Resultado>();
+  res->cnn_ = cnn;
+  res->sentencia_ = sql;
+  res->tabla_ = TablaDe(sql);
+  res->Reconsulta();
+  return res;
+}
+
+void Resultado::Reconsulta() {
+  if (!cnn_ || !cnn_->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
+  PasaPorSeam();
+  ManejadorSentencia s;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cnn_->dbc_), &s.st);
+  QByteArray q = sentencia_.toUtf8();
+  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS);
+  if (r != SQL_NO_DATA && !SQL_SUCCEEDED(r))
+    throw FallaDeManejador(SQL_HANDLE_STMT, s.st, QStringLiteral("abrir"));
+  Llena(s.st);
+}
+
+void Resultado::Llena(void* sentencia) {
+  auto st = static_cast<SQLHSTMT>(sentencia);
+  SQLRETURN r;
+  std::vector<Columna> cols;
+  std::vector<std::vector<QString>> filas;
+  SQLSMALLINT nc = 0;
+  SQLNumResultCols(st, &nc);
+  for (SQLUSMALLINT c = 1; c <= nc; ++c) {
+    SQLCHAR nombre[512] = {0};
+    SQLSMALLINT largo = 0, tipo = 0, decimales = 0, nulos = 0;
+    SQLULEN tam = 0;
+    SQLDescribeColA(st, c, nombre, sizeof nombre, &largo, &tipo, &tam, &decimales, &nulos);
+    SQLLEN sinSigno = SQL_FALSE;
+    SQLColAttributeA(st, c, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &sinSigno);
+    cols.push_back({QString::fromUtf8(reinterpret_cast<char*>(nombre)),
+                    TipoDe(tipo, sinSigno == SQL_TRUE)});
+  }
+  if (nc > 0) {
+    for (;;) {
+      r = SQLFetch(st);
+      if (r == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(r)) throw FallaDeManejador(SQL_HANDLE_STMT, st, QStringLiteral("leer"));
+      std::vector<QString> fila;
+      fila.reserve(static_cast<size_t>(nc));
+      for (SQLUSMALLINT c = 1; c <= nc; ++c) {
+        auto v = LeeDato(st, c);
+        if (!v) {
+          fila.emplace_back();
+          continue;
+        }
+        QString t = QString::fromUtf8(*v);
+        if (t.isNull()) t = QLatin1String("");
+        if (cols[c - 1].tipo == TipoCampo::DBDate) t = TextoDeFecha(t);
+        fila.push_back(t);
+      }
+      filas.push_back(std::move(fila));
+    }
+  }
+  // Further results of the same statement (none unless several were sent).
+  while (SQL_SUCCEEDED(SQLMoreResults(st))) {
+  }
+  columnas_ = std::move(cols);
+  filas_ = std::move(filas);
+  pos_ = 0;
+  abierto_ = true;
+}
+
+void Resultado::Cierra() {
+  Verifica();
+  abierto_ = false;
+  filas_.clear();
+  pos_ = 0;
+}
+
+void Resultado::Verifica() const {
+  if (!abierto_) throw FallaBD(NumError::ObjetoCerrado, kDescObjetoCerrado);
+}
+
+void Resultado::VerificaFila() const {
+  Verifica();
+  if (pos_ < 0 || pos_ >= Filas()) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
+}
+
+bool Resultado::FinDeDatos() const {
+  Verifica();
+  return pos_ >= Filas();
+}
+
+bool Resultado::AntesDelPrincipio() const {
+  Verifica();
+  return pos_ < 0 || Filas() == 0;
+}
+
+void Resultado::Siguiente() {
+  Verifica();
+  if (pos_ >= Filas()) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
+  ++pos_;
+}
+
+void Resultado::Anterior() {
+  Verifica();
+  if (pos_ < 0) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
+  --pos_;
+}
+
+void Resultado::Primero() {
+  Verifica();
+  pos_ = 0;
+}
+
+std::vector<std::vector<QString>> Resultado::LeeFilas() {
+  VerificaFila();
+  std::vector<std::vector<QString>> r(filas_.begin() + pos_, filas_.end());
+  pos_ = Filas();
+  return r;
+}
+
+bool Resultado::Busca(const QString& campo, const QString& valor) {
+  int i = IndiceDe(campo);
+  if (i < 0) throw FallaBD(NumError::CampoInexistente, kDescSinCampo);
+  Verifica();
+  if (pos_ < 0) pos_ = 0;
+  for (; pos_ < Filas(); ++pos_) {
+    const QString& v = filas_[static_cast<size_t>(pos_)][static_cast<size_t>(i)];
+    if (!v.isNull() && v.compare(valor, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+void Resultado::ActualizaCampo(const QString& campo, const QString& valor) {
+  VerificaFila();
+  int i = IndiceDe(campo);
+  if (i < 0) throw FallaBD(NumError::CampoInexistente, kDescSinCampo);
+  if (tabla_.isEmpty())
+    throw FallaBD(NumError::SentenciaRechazada,
+                  QStringLiteral("No se sabe a qué tabla pertenece el registro"));
+  const auto& fila = filas_[static_cast<size_t>(pos_)];
+  QString donde;
+  for (size_t c = 0; c < columnas_.size(); ++c) {
+    if (!donde.isEmpty()) donde += QLatin1String(" and ");
+    QString v = fila[c];
+    if (columnas_[c].tipo == TipoCampo::DBDate && !v.isNull()) {
+      // the row holds dates as the program shows them
+      if (auto d = Regional::LeeFecha(v)) v = d->toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    donde += Identificador(columnas_[c].nombre) + QLatin1String(" <=> ") + cnn_->Literal(v);
+  }
+  QString sql = QStringLiteral("Update ") + Identificador(tabla_) + QStringLiteral(" set ") +
+                Identificador(columnas_[static_cast<size_t>(i)].nombre) + QLatin1Char('=') +
+                cnn_->Literal(valor) + QStringLiteral(" where ") + donde + QStringLiteral(" limit 1");
+  cnn_->Ejecuta(sql);
+  filas_[static_cast<size_t>(pos_)][static_cast<size_t>(i)] = valor;
+}
+
+int Resultado::CuentaCampos() const {
+  Verifica();
+  return static_cast<int>(columnas_.size());
+}
+
+int Resultado::IndiceDe(const QString& nombre) const {
+  for (size_t c = 0; c < columnas_.size(); ++c)
+    if (columnas_[c].nombre.compare(nombre, Qt::CaseInsensitive) == 0) return static_cast<int>(c);
+  return -1;
+}
+
+Campo Resultado::CampoN(int i) const {
+  Verifica();
+  if (i < 0 || i >= static_cast<int>(columnas_.size()))
+    throw FallaBD(NumError::CampoInexistente, kDescSinCampo);
+  return Campo(this, i);
+}
+
+Campo Resultado::CampoDe(const QString& nombre) const {
+  Verifica();
+  int i = IndiceDe(nombre);
+  if (i < 0) throw FallaBD(NumError::CampoInexistente, kDescSinCampo);
+  return Campo(this, i);
+}
+
+}  // namespace restaura

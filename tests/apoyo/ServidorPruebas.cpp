@@ -1,0 +1,142 @@
+#include "apoyo/ServidorPruebas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <stdexcept>
+
+#include "startup/BasesDD.h"
+
+namespace restaura::pruebas {
+
+namespace {
+
+QString Script() { return QStringLiteral(RESTAURA_FUENTES "/scripts/servidor.sh"); }
+
+void CorreScript(const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Script(), args);
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw std::runtime_error(("servidor.sh " + args.join(' ') + ": " +
+                              QString::fromUtf8(p.readAll())).toStdString());
+}
+
+}  // namespace
+
+ServidorPruebas::ServidorPruebas() {
+  carpeta_ = qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS");
+  if (carpeta_.isEmpty()) carpeta_ = QStringLiteral(RESTAURA_BINARIOS "/servidor-pruebas");
+  carpeta_ = QDir(carpeta_).absolutePath();
+  if (!Responde()) CorreScript({QStringLiteral("arranca"), carpeta_});
+  QFile f(carpeta_ + QStringLiteral("/puerto"));
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no se sabe el puerto del servidor");
+  puerto_ = QString::fromLatin1(f.readAll()).trimmed().toInt();
+  qputenv("ODBCSYSINI", QFile::encodeName(carpeta_ + QStringLiteral("/odbc")));
+  LlenaBases();
+}
+
+ServidorPruebas& ServidorPruebas::Uno() {
+  static ServidorPruebas s;
+  return s;
+}
+
+void ServidorPruebas::LlenaBases(const QString& miBase) const {
+  auto& b = restaura::Bases();
+  b.cRuta = QStringLiteral("127.0.0.1");
+  b.cPuerto = QString::number(puerto_);
+  b.cUsuario = QStringLiteral("root");
+  b.cPassword = QString();
+  b.cMiBase = miBase;
+}
+
+QString ServidorPruebas::CadenaODBC(const QString& base) const {
+  return QStringLiteral("DRIVER={MySQL ODBC 3.51 Driver};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;"
+                        "UID=root;PWD=;CHARSET=utf8mb4;")
+      .arg(puerto_)
+      .arg(base);
+}
+
+QString ServidorPruebas::Cliente(const QStringList& extra, const QByteArray& entrada) const {
+  QStringList args{QStringLiteral("--no-defaults"),
+                   QStringLiteral("--socket=") + carpeta_ + QStringLiteral("/mysqld.sock"),
+                   QStringLiteral("--user=root"), QStringLiteral("--default-character-set=utf8mb4"),
+                   QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("--raw")};
+  args += extra;
+  QProcess p;
+  p.start(QStringLiteral("mariadb"), args);
+  if (!p.waitForStarted(10000)) throw std::runtime_error("no arranca el cliente mariadb");
+  p.write(entrada);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw std::runtime_error(("mariadb: " + QString::fromUtf8(p.readAllStandardError()) + "\n" +
+                              QString::fromUtf8(entrada.left(400)))
+                                 .toStdString());
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void ServidorPruebas::Ejecuta(const QString& sql, const QString& base) const {
+  QStringList a;
+  if (!base.isEmpty()) a << base;
+  Cliente(a, sql.toUtf8());
+}
+
+void ServidorPruebas::EjecutaArchivo(const QString& ruta, const QString& base) const {
+  QFile f(ruta);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("no se lee " + ruta).toStdString());
+  QStringList a;
+  if (!base.isEmpty()) a << base;
+  Cliente(a, f.readAll());
+}
+
+QStringList ServidorPruebas::Consulta(const QString& sql, const QString& base) const {
+  QStringList a;
+  if (!base.isEmpty()) a << base;
+  QString s = Cliente(a, sql.toUtf8());
+  if (s.endsWith(QLatin1Char('\n'))) s.chop(1);
+  if (s.isEmpty()) return {};
+  return s.split(QLatin1Char('\n'));
+}
+
+QString ServidorPruebas::Valor(const QString& sql, const QString& base) const {
+  QStringList l = Consulta(sql, base);
+  return l.isEmpty() ? QString() : l.first();
+}
+
+void ServidorPruebas::CreaBase(const QString& nombre) const {
+  Ejecuta(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1`;").arg(nombre));
+}
+
+void ServidorPruebas::BorraBase(const QString& nombre) const {
+  Ejecuta(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(nombre));
+}
+
+void ServidorPruebas::CargaGeneral() const {
+  EjecutaArchivo(QStringLiteral(RESTAURA_FUENTES "/scripts/esquema/general.sql"));
+}
+
+QStringList ServidorPruebas::SentenciasEmpresa() const {
+  QFile f(QStringLiteral(RESTAURA_FUENTES "/scripts/esquema/empresa.sql"));
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no se lee empresa.sql");
+  QString s = Cliente({QStringLiteral("duruzerivorar")}, f.readAll());
+  if (s.endsWith(QLatin1Char('\n'))) s.chop(1);
+  return s.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void ServidorPruebas::CreaEmpresa(const QString& nombre) const {
+  QStringList sentencias = SentenciasEmpresa();
+  CreaBase(nombre);
+  Ejecuta(sentencias.join(QLatin1Char('\n')), nombre);
+}
+
+void ServidorPruebas::Detiene() const { CorreScript({QStringLiteral("detiene"), carpeta_}); }
+
+void ServidorPruebas::Arranca() const {
+  CorreScript({QStringLiteral("arranca"), carpeta_, QString::number(puerto_)});
+}
+
+bool ServidorPruebas::Responde() const {
+  return QProcess::execute(Script(), {QStringLiteral("estado"), carpeta_}) == 0;
+}
+
+}  // namespace restaura::pruebas

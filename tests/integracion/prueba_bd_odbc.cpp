@@ -1,0 +1,225 @@
+// The connection, result set and field layer against the private server,
+// through the real driver manager and driver.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "apoyo/ServidorPruebas.h"
+#include "db/Odbc.h"
+#include "lib/Regional.h"
+
+using namespace restaura;
+using restaura::pruebas::ServidorPruebas;
+
+namespace {
+
+class OdbcPrueba : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto& s = ServidorPruebas::Uno();
+    s.CreaBase(QStringLiteral("pruebaodbc"));
+    s.Ejecuta(QStringLiteral(
+        "create table tipos (i int(11), u int(10) unsigned, s smallint(6), su smallint(5) unsigned,"
+        " ti tinyint(4), v varchar(20), c char(3), d date, t time, dt datetime, de decimal(12,2),"
+        " db double, f float, tx text, bi bigint(20), bl blob) default charset=latin1;"
+        "insert into tipos values (1,2,3,4,5,'ñandú','ab','2013-03-05','10:11:12',"
+        " '2013-03-05 01:02:03',12.5,1.25,2.5,'texto',7,'b');"
+        "insert into tipos (i, d) values (2, '0000-00-00');"
+        "create table orden (n int, nombre varchar(10));"
+        "insert into orden values (3,'c'),(1,'a'),(2,'b');"),
+        QStringLiteral("pruebaodbc"));
+  }
+  void SetUp() override {
+    cnn = std::make_shared<Conexion>();
+    cnn->Abre(ServidorPruebas::Uno().CadenaODBC(QStringLiteral("pruebaodbc")));
+  }
+  void TearDown() override { FallaProgramada::Quita(); }
+  ConexionPtr cnn;
+};
+
+TEST_F(OdbcPrueba, CodigosDeTipoPorColumna) {
+  auto r = Resultado::Abre(cnn, QStringLiteral("select * from tipos order by i"));
+  const std::vector<std::pair<const char*, int>> esperados = {
+      {"i", 3},   {"u", 19},   {"s", 2},    {"su", 18},  {"ti", 16},  {"v", 200},
+      {"c", 129}, {"d", 133},  {"t", 134},  {"dt", 135}, {"de", 131}, {"db", 5},
+      {"f", 4},   {"tx", 201}, {"bi", 20},  {"bl", 205}};
+  ASSERT_EQ(r->CuentaCampos(), static_cast<int>(esperados.size()));
+  for (const auto& [nombre, tipo] : esperados) {
+    EXPECT_EQ(r->CampoDe(QString::fromLatin1(nombre)).Tipo(), tipo) << nombre;
+  }
+  EXPECT_TRUE(EsTipoNumerico(r->CampoDe("u").Tipo()));
+  EXPECT_FALSE(EsTipoNumerico(r->CampoDe("de").Tipo()));
+}
+
+TEST_F(OdbcPrueba, ValoresComoTexto) {
+  auto r = Resultado::Abre(cnn, QStringLiteral("select * from tipos order by i"));
+  ASSERT_FALSE(r->FinDeDatos());
+  EXPECT_EQ(r->CampoDe("V").Valor(), QStringLiteral("ñandú"));  // name without regard to case
+  EXPECT_EQ(r->CampoDe("d").Valor(),
+            Regional::FormateaFecha(QDate(2013, 3, 5), Regional::PatronFechaCorta()));
+  EXPECT_EQ(r->CampoDe("t").Valor(), QStringLiteral("10:11:12"));
+  EXPECT_EQ(r->CampoDe("dt").Valor(), QStringLiteral("2013-03-05 01:02:03"));
+  EXPECT_EQ(r->CampoDe("de").Valor(), QStringLiteral("12.50"));
+  EXPECT_EQ(r->CampoN(0).Nombre(), QStringLiteral("i"));
+  r->Siguiente();
+  EXPECT_EQ(r->CampoDe("d").Valor(), QStringLiteral("0000-00-00"));
+  EXPECT_TRUE(r->CampoDe("v").Valor().isNull());
+  EXPECT_TRUE(r->CampoDe("tx").EsNulo());
+  EXPECT_FALSE(r->CampoDe("i").EsNulo());
+  r->Siguiente();
+  EXPECT_TRUE(r->FinDeDatos());
+  try {
+    (void)r->CampoDe("i").Valor();
+    FAIL() << "sin fila actual";
+  } catch (const FallaBD& f) {
+    EXPECT_EQ(f.Numero(), NumError::SinRegistroActual);
+  }
+}
+
+TEST_F(OdbcPrueba, LiteralesLleganTalCual) {
+  cnn->Ejecuta(QStringLiteral("create table if not exists textos (k int, v text) default charset=latin1"));
+  cnn->Ejecuta(QStringLiteral("delete from textos"));
+  const QStringList valores = {QStringLiteral("O'Brien"), QStringLiteral("C:\\ruta\\"),
+                               QStringLiteral("ñandú"), QStringLiteral("'); drop table orden; --"),
+                               QStringLiteral("a\\'b\"c\\\\"), QString(2000, QLatin1Char('x')) + "é",
+                               QStringLiteral("")};
+  for (int k = 0; k < valores.size(); ++k)
+    cnn->Ejecuta(QStringLiteral("insert into textos values (%1, %2)").arg(k).arg(cnn->Literal(valores[k])));
+  cnn->Ejecuta(QStringLiteral("insert into textos values (99, %1)").arg(cnn->Literal(QString())));
+  auto r = Resultado::Abre(cnn, QStringLiteral("select k, v from textos order by k"));
+  for (int k = 0; k < valores.size(); ++k, r->Siguiente()) {
+    ASSERT_FALSE(r->FinDeDatos());
+    EXPECT_EQ(r->CampoDe("v").Valor(), valores[k]) << k;
+    EXPECT_FALSE(r->CampoDe("v").Valor().isNull()) << k;
+  }
+  EXPECT_TRUE(r->CampoDe("v").Valor().isNull());
+  EXPECT_EQ(ServidorPruebas::Uno().Valor("select count(*) from orden", "pruebaodbc"), "3");
+}
+
+TEST_F(OdbcPrueba, RecorridoEnElOrdenDelServidor) {
+  auto r = Resultado::Abre(cnn, QStringLiteral("select n, nombre from orden order by n desc"));
+  EXPECT_TRUE(r->AntesDelPrincipio() == false);
+  QStringList vistos;
+  for (; !r->FinDeDatos(); r->Siguiente()) vistos << r->CampoN(1).Valor();
+  EXPECT_EQ(vistos, QStringList({"c", "b", "a"}));
+  r->Primero();
+  r->Siguiente();
+  auto filas = r->LeeFilas();
+  ASSERT_EQ(filas.size(), 2u);
+  EXPECT_EQ(filas[0][1], "b");
+  EXPECT_EQ(filas[1][1], "a");
+  EXPECT_TRUE(r->FinDeDatos());
+  EXPECT_THROW(r->LeeFilas(), FallaBD);
+
+  auto vacio = Resultado::Abre(cnn, QStringLiteral("select * from orden where n = -1"));
+  EXPECT_TRUE(vacio->FinDeDatos());
+  EXPECT_TRUE(vacio->AntesDelPrincipio());
+  EXPECT_EQ(vacio->CuentaCampos(), 2);
+}
+
+TEST_F(OdbcPrueba, NumerosDeError) {
+  auto numero = [](auto&& f) {
+    try {
+      f();
+    } catch (const FallaBD& e) {
+      EXPECT_FALSE(e.Descripcion().isEmpty());
+      return e.Numero();
+    }
+    return 0;
+  };
+  EXPECT_EQ(numero([&] { Resultado::Abre(cnn, "select * from nohay"); }), NumError::SentenciaRechazada);
+  EXPECT_EQ(numero([&] { cnn->Ejecuta("selec 1"); }), NumError::SentenciaRechazada);
+  auto r = Resultado::Abre(cnn, "select * from orden");
+  EXPECT_EQ(numero([&] { r->CampoDe("nohay"); }), NumError::CampoInexistente);
+  EXPECT_EQ(numero([&] { r->CampoN(2); }), NumError::CampoInexistente);
+
+  auto otra = std::make_shared<Conexion>();
+  EXPECT_EQ(numero([&] { Resultado::Abre(otra, "select 1"); }), NumError::ConexionCerrada);
+  EXPECT_EQ(numero([&] { otra->Cierra(); }), NumError::ConexionCerrada);
+  cnn->Cierra();
+  EXPECT_EQ(numero([&] { cnn->Ejecuta("select 1"); }), NumError::ConexionCerrada);
+}
+
+TEST_F(OdbcPrueba, FallasAlConectar) {
+  const int puerto = ServidorPruebas::Uno().Puerto();
+  struct Caso {
+    QString cadena;
+    int numero;
+    bool inalcanzable;
+  };
+  const QString base = QStringLiteral("DRIVER={MySQL ODBC 3.51 Driver};SERVER=127.0.0.1;");
+  const std::vector<Caso> casos = {
+      {base + "PORT=1;DATABASE=mysql;UID=root;PWD=;", NumError::ServidorInalcanzable, true},
+      {base + QStringLiteral("PORT=%1;DATABASE=nohay;UID=root;PWD=;").arg(puerto),
+       NumError::SentenciaRechazada, false},
+      {base + QStringLiteral("PORT=%1;DATABASE=mysql;UID=root;PWD=mala;").arg(puerto),
+       NumError::AccesoDenegado, false},
+  };
+  for (const auto& c : casos) {
+    auto x = std::make_shared<Conexion>();
+    try {
+      x->Abre(c.cadena);
+      ADD_FAILURE() << c.cadena.toStdString();
+    } catch (const FallaBD& f) {
+      EXPECT_EQ(f.Numero(), c.numero) << c.cadena.toStdString() << " " << f.what();
+      EXPECT_EQ(f.Inalcanzable(), c.inalcanzable) << c.cadena.toStdString();
+    }
+    EXPECT_FALSE(x->Abierta());
+  }
+}
+
+TEST_F(OdbcPrueba, ReparacionSinIndiceYLaConexionSigue) {
+  auto& s = ServidorPruebas::Uno();
+  cnn->Ejecuta("drop table if exists rota");
+  cnn->Ejecuta("create table rota (n int primary key, t varchar(10)) engine=MyISAM");
+  cnn->Ejecuta("insert into rota values (1,'uno'),(2,'dos')");
+  cnn->Ejecuta("flush tables");
+  ASSERT_TRUE(QFile::remove(s.Datos() + "pruebaodbc/rota.MYI"));
+  auto r = cnn->Ejecuta("Repair table pruebaodbc.rota use_frm");
+  ASSERT_TRUE(r);
+  QStringList tipos;
+  for (; !r->FinDeDatos(); r->Siguiente()) tipos << r->CampoDe("Msg_type").Valor();
+  EXPECT_TRUE(tipos.contains("status")) << tipos.join(",").toStdString();
+  // the same connection goes on working
+  auto c = Resultado::Abre(cnn, "select count(*) from rota");
+  EXPECT_EQ(c->CampoN(0).Valor(), "2");
+  cnn->Ejecuta("insert into rota values (3,'tres')");
+  EXPECT_EQ(Resultado::Abre(cnn, "select count(*) from rota")->CampoN(0).Valor(), "3");
+  // a repair of a table that does not exist reports it in its rows
+  r = cnn->Ejecuta("Repair table pruebaodbc.nohay use_frm");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->CampoDe("Msg_type").Valor(), "Error");
+  EXPECT_EQ(Resultado::Abre(cnn, "select 7")->CampoN(0).Valor(), "7");
+  // it runs where several statements are allowed: a second one is refused
+  for (const char* hostil : {"Repair table rota use_frm; drop table orden",
+                             "Repair table rota use_frm -- ; drop table orden",
+                             "Repair table `a;b` use_frm; drop table orden"}) {
+    EXPECT_THROW(cnn->Ejecuta(QString::fromLatin1(hostil)), FallaBD) << hostil;
+  }
+  EXPECT_NO_THROW(cnn->Ejecuta("Repair table `x;y` use_frm;"));
+  EXPECT_EQ(ServidorPruebas::Uno().Valor("select count(*) from orden", "pruebaodbc"), "3");
+}
+
+TEST_F(OdbcPrueba, FallaProgramadaEnLaEnesimaSentencia) {
+  FallaProgramada::ProgramaConexionPerdida(2);
+  EXPECT_NO_THROW(cnn->Ejecuta("select 1"));
+  try {
+    Resultado::Abre(cnn, "select 2");
+    ADD_FAILURE() << "debió fallar";
+  } catch (const FallaBD& f) {
+    EXPECT_EQ(f.Numero(), NumError::ServidorInalcanzable);
+    EXPECT_TRUE(f.Inalcanzable());
+  }
+  EXPECT_NO_THROW(cnn->Ejecuta("select 3"));  // only once
+
+  FallaProgramada::ProgramaRechazo(1);
+  try {
+    cnn->Ejecuta("insert into orden values (9,'z')");
+    ADD_FAILURE() << "debió fallar";
+  } catch (const FallaBD& f) {
+    EXPECT_EQ(f.Numero(), NumError::SentenciaRechazada);
+  }
+  EXPECT_EQ(ServidorPruebas::Uno().Valor("select count(*) from orden", "pruebaodbc"), "3");
+}
+
+}  // namespace
