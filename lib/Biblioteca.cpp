@@ -251,14 +251,28 @@ void Borra(const QString& ruta) {
 
 void IgualaDueno(const QString& ruta, const QString& referencia) {
   struct stat ref, st;
-  QByteArray r = Nativo(Resuelve(ruta));
   if (::stat(Nativo(Resuelve(referencia)).constData(), &ref) != 0) throw FallaDeErrno(errno, referencia);
-  if (::stat(r.constData(), &st) != 0) throw FallaDeErrno(errno, ruta);
-  if ((st.st_uid != ref.st_uid || st.st_gid != ref.st_gid) &&
-      ::chown(r.constData(), ref.st_uid, ref.st_gid) != 0)
-    throw FallaDeErrno(errno, ruta);
-  mode_t modo = S_ISDIR(st.st_mode) ? 0770 : 0660;
-  if (::chmod(r.constData(), modo) != 0) throw FallaDeErrno(errno, ruta);
+  // Through the descriptor of the entry itself: a symbolic link planted in
+  // its place must not hand another file to the server's user.
+  int fd = ::open(Nativo(Resuelve(ruta)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ELOOP) err = EACCES;
+    throw FallaDeErrno(err, ruta);
+  }
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    err = EACCES;
+  } else if ((st.st_uid != ref.st_uid || st.st_gid != ref.st_gid) &&
+             ::fchown(fd, ref.st_uid, ref.st_gid) != 0) {
+    err = errno;
+  } else if (::fchmod(fd, S_ISDIR(st.st_mode) ? 0770 : 0660) != 0) {
+    err = errno;
+  }
+  ::close(fd);
+  if (err != 0) throw FallaDeErrno(err, ruta);
 }
 
 // ---- Archivo ----

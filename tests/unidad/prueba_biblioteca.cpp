@@ -222,6 +222,15 @@ TEST_F(Biblioteca, CarpetasBorradoYDueno) {
   ASSERT_EQ(::stat(R("Nueva").toUtf8().constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0770u);
 
+  // a link in the place of a new file hands nothing over
+  Escribe(R("ajeno"), "x");
+  ::chmod(R("ajeno").toUtf8().constData(), 0600);
+  ASSERT_EQ(::symlink(R("ajeno").toUtf8().constData(), R("Nueva/enlace.MYD").toUtf8().constData()), 0);
+  EXPECT_EQ(NumeroDe([&] { B::IgualaDueno(R("Nueva/enlace.MYD"), tmp.path()); }),
+            NumError::PermisoDenegado);
+  ASSERT_EQ(::stat(R("ajeno").toUtf8().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
   B::Borra(R("NUEVA/TABLA.myd"));
   EXPECT_FALSE(QFile::exists(R("Nueva/Tabla.MYD")));
   EXPECT_EQ(NumeroDe([&] { B::Borra(R("Nueva/Tabla.MYD")); }), NumError::ArchivoNoEncontrado);
