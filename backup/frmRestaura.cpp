@@ -18,6 +18,7 @@
 #include "lib/Interfaz.h"
 #include "lib/QtInterfaz.h"
 #include "lib/libQTRM.h"
+#include "restore/Restaura.h"
 #include "startup/BasesDD.h"
 #include "startup/Principal.h"
 
@@ -292,7 +293,16 @@ void frmRestaura::ClickExaminar() {
 }
 
 void frmRestaura::Proceder() {
-  // The restore of the listed companies is added with the extraction work.
+  QStringList empresas;
+  for (int i = 0; i < lstEmpresas->count(); ++i) empresas << lstEmpresas->item(i)->text();
+  const FinProceder fin = ProcedeRestauracion(*this, lstArchivos->count(), empresas, [this] {
+    // They stay disabled: the window closes at the end.
+    Command1->setEnabled(false);
+    cmdExaminar->setEnabled(false);
+  });
+  // done() closes without the close event, which refuses while the buttons
+  // are disabled.
+  if (fin == FinProceder::Completa || fin == FinProceder::Incompleta) accept();
 }
 
 void frmRestaura::CambiaFoco(QWidget* anterior, QWidget* actual) {
