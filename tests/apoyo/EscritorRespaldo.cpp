@@ -84,6 +84,12 @@ std::vector<ArchivoRespaldo> ArchivosDeCarpeta(const QString& carpeta) {
   return r;
 }
 
+std::int64_t FinEnFlujo(const std::vector<ArchivoRespaldo>& archivos, size_t indice) {
+  std::int64_t fin = 0;
+  for (size_t i = 0; i <= indice && i < archivos.size(); ++i) fin += archivos[i].datos.size();
+  return fin;
+}
+
 SetRespaldo EmpacaCarpeta(const QString& origen, const QString& carpeta,
                           const OpcionesRespaldo& opciones) {
   return EscribeRespaldo(carpeta, ArchivosDeCarpeta(origen), opciones);

@@ -48,6 +48,10 @@ std::vector<ArchivoRespaldo> ArchivosDeCarpeta(const QString& carpeta);
 SetRespaldo EmpacaCarpeta(const QString& origen, const QString& carpeta,
                           const OpcionesRespaldo& opciones = {});
 
+// Stream offset just past file `indice` (0-based): with volume lengths built
+// from it a file ends exactly at the end of a volume.
+std::int64_t FinEnFlujo(const std::vector<ArchivoRespaldo>& archivos, size_t indice);
+
 // Bytes of a recognisable pattern (different for each `semilla`).
 QByteArray Patron(std::int64_t largo, int semilla = 0);
 

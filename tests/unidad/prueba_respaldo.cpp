@@ -151,13 +151,13 @@ TEST(Respaldo, ConjuntosDelEscritorSeLeenDeNuevo) {
   OpcionesRespaldo op;
   op.descripcion = QStringLiteral("PANADERÍA LA ESPAÑOLA");
   // Tickets ends exactly at the end of volume 1; grande.myi runs over 2, 3 and 4
-  op.volumenes = {80 + 10, 6, 5};
   const std::vector<ArchivoRespaldo> archivos = {
       {"Tickets.MYD", pruebas::Patron(10, 1)},
       {"vacío.frm", {}},
       {"grande.myi", pruebas::Patron(20, 2)},
       {"reporte,1.rpt", "R"},
   };
+  op.volumenes = {80 + pruebas::FinEnFlujo(archivos, 1), 6, 5};
   auto s = pruebas::EscribeRespaldo(tmp.path() + "/Respaldos", archivos, op);
   EXPECT_EQ(s.base, "abr2313E1");
   EXPECT_EQ(s.volumenes,
