@@ -66,7 +66,8 @@ ArchivoIni::ArchivoIni(const QString& ruta) : ruta_(ruta) {
 }
 
 QString ArchivoIni::Lee(const QString& seccion, const QString& clave) const {
-  bool dentro = false;
+  // the keys before any section line belong to the section without a name
+  bool dentro = seccion.trimmed().isEmpty();
   for (const QString& linea : lineas_) {
     const QString r = linea.trimmed();
     const QString s = SeccionDe(r);
@@ -91,7 +92,7 @@ bool ArchivoIni::Pon(const QString& seccion, const QString& clave, const QString
   const QString cla = clave.trimmed();
   // a key or section that the file's syntax cannot hold would be read back
   // as something else, or inject further lines
-  if (cla.isEmpty() || cla.contains(u'=') || cla.startsWith(u'[') || EsComentario(cla) ||
+  if (sec.isEmpty() || cla.isEmpty() || cla.contains(u'=') || cla.startsWith(u'[') || EsComentario(cla) ||
       RompeLinea(cla) || sec.contains(u']') || RompeLinea(sec) || RompeLinea(valor))
     return false;
 

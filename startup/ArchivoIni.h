@@ -23,7 +23,8 @@ class ArchivoIni {
   QString Lee(const QString& seccion, const QString& clave) const;
   // Sets the key in memory, adding the key (at the end of its section) or the
   // section (at the end of the file) when missing. False, with nothing
-  // changed, for a section, key or value that would break the file's lines.
+  // changed, for an empty section or key, or a section, key or value that
+  // would break the file's lines.
   bool Pon(const QString& seccion, const QString& clave, const QString& valor);
   // Writes the whole content in UTF-8 without leaving a half-written file.
   // False with `motivo` set when the file cannot be written.
