@@ -147,10 +147,10 @@ void VistaConsola::BarraConsola::Dibuja(int porcentaje) {
 }
 
 void VistaConsola::Muestra() {
-  if (!visible_) return;
-  QString linea = label5_ + QStringLiteral(" - ") + label6_;
-  if (barra1_.valor >= 0) linea += QStringLiteral(": %1%").arg(barra1_.valor);
-  if (barra2_.valor >= 0) linea += QStringLiteral(" - %1 %2%").arg(label7_).arg(barra2_.valor);
+  if (!visible_ || label6_.isEmpty()) return;
+  QString linea = label5_ + QStringLiteral(" | ") + label6_;
+  if (barra1_.valor >= 0) linea += QStringLiteral(" | %1%").arg(barra1_.valor);
+  if (barra2_.valor >= 0) linea += QStringLiteral(" | %1: %2%").arg(label7_).arg(barra2_.valor);
   // Printed only when it changes: a large set draws its bars many thousand times.
   if (linea == mostrada_) return;
   mostrada_ = linea;

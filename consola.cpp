@@ -1,0 +1,183 @@
+// restaura-consola: the restore without windows. The same Restaura.ini
+// beside the executable, the same start-up and the same restore as the
+// windows; messages are printed and questions asked on the terminal.
+#include <CLI/CLI.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "backup/Respaldo.h"
+#include "lib/Biblioteca.h"
+#include "lib/Interfaz.h"
+#include "lib/libQTRM.h"
+#include "restore/Restaura.h"
+#include "restore/VistaConsola.h"
+#include "startup/BasesDD.h"
+#include "startup/Principal.h"
+
+using namespace restaura;
+
+namespace {
+
+constexpr int kRestaurada = 0;
+constexpr int kNoRestaurada = 1;
+constexpr int kOpcionesIncorrectas = 2;
+
+QString Texto(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+
+// The folder as the restore window lists it: trimmed, ending in "/".
+QString CarpetaListado(const QString& ruta) {
+  QString carpeta = libQTRM().AllTrim(ruta);
+  if (!carpeta.endsWith(QLatin1Char('/'))) carpeta += QLatin1Char('/');
+  return carpeta;
+}
+
+void Error(const QString& texto) { UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Error); }
+
+// The checks of the restore window's path box; false after its message.
+bool RutaValida(const QString& ruta, const QString& carpeta, QStringList& respaldos) {
+  QStringList todo;
+  try {
+    todo = Biblioteca::Lista(carpeta + QStringLiteral("*.*"),
+                             Biblioteca::Normal | Biblioteca::Directorio | Biblioteca::Oculto);
+    respaldos = BuscaRespaldos(carpeta);
+  } catch (const Falla& f) {
+    Error(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()));
+    return false;
+  }
+  const QString visible = libQTRM().AllTrim(ruta);
+  if (todo.isEmpty()) {
+    Error(QStringLiteral("La ruta indicada ('XXX') no existe").replace(QStringLiteral("XXX"), visible));
+    return false;
+  }
+  if (respaldos.isEmpty()) {
+    Error(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos").replace(QStringLiteral("XXX"), visible));
+    return false;
+  }
+  return true;
+}
+
+int Lista(Terminal& terminal, const QString& ruta) {
+  const QString carpeta = CarpetaListado(ruta);
+  QStringList respaldos;
+  if (!RutaValida(ruta, carpeta, respaldos)) return kNoRestaurada;
+  for (const QString& respaldo : respaldos) {
+    const QString fecha = TextoFechaRespaldo(respaldo);
+    terminal.Linea(fecha.isEmpty() ? respaldo : respaldo + QStringLiteral("  ") + fecha);
+    for (const QString& empresa : LlenaEmpresas(carpeta, respaldo)) terminal.Linea(QStringLiteral("    ") + empresa);
+  }
+  return kRestaurada;
+}
+
+int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo) {
+  // Settings and the current company, as the windows' start-up reads them.
+  if (!Main(QCoreApplication::applicationDirPath())) return kNoRestaurada;
+
+  const QString carpeta = CarpetaListado(ruta);
+  QStringList respaldos;
+  try {
+    respaldos = BuscaRespaldos(carpeta);
+  } catch (const Falla& f) {
+    Error(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()));
+    return kNoRestaurada;
+  }
+  QString elegido;
+  for (const QString& r : respaldos)
+    if (Biblioteca::MismoNombre(r, nombre)) elegido = r;
+  QStringList empresas;
+  if (!respaldos.isEmpty()) {
+    if (elegido.isEmpty()) {
+      Error(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'")
+                .replace(QStringLiteral("XXX"), nombre)
+                .replace(QStringLiteral("YYY"), libQTRM().AllTrim(ruta)));
+      return kNoRestaurada;
+    }
+    empresas = LlenaEmpresas(carpeta, elegido);
+  }
+
+  terminal.Linea((modo == Modo::ExceptuandoVentas ? QStringLiteral("Restauración, exceptuando ventas")
+                                                  : QStringLiteral("Restauración acumulada de ventas")) +
+                 QStringLiteral(" (base de datos: ") + Bases().cMiBase + QStringLiteral(")"));
+  if (!elegido.isEmpty()) {
+    const QString fecha = TextoFechaRespaldo(elegido);
+    terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
+  }
+  terminal.Linea(QStringLiteral("Restaurando hacia: ") + Config().rutaDatos);
+
+  VistaConsola vista(terminal, modo, ruta, Config().rutaDatos);
+  const FinProceder fin = ProcedeRestauracion(vista, static_cast<int>(respaldos.size()), empresas);
+  return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication aplicacion(argc, argv);
+  // Relative paths are taken from where the program was started: the
+  // start-up makes the executable's folder current.
+  const QString inicio = QDir::currentPath();
+
+  CLI::App cli{"Restaura en consola: restaura la información de las empresas desde un respaldo.\n"
+               "Con --ruta sola, lista los respaldos de esa carpeta y sus empresas.\n"
+               "Con --respaldo y --modo, restaura todas las empresas de ese respaldo.\n"
+               "Salida: 0 si se restauraron todas las empresas, 1 si alguna no (o no se "
+               "confirmó), 2 si las opciones son incorrectas.",
+               "restaura-consola"};
+  cli.option_defaults()->group("Opciones");
+  cli.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+  auto formato = cli.get_formatter();
+  formato->label("Usage", "Uso");
+  formato->label("OPTIONS", "OPCIONES");
+  formato->label("REQUIRED", "OBLIGATORIA");
+  formato->label("Needs", "Requiere");
+  formato->label("TEXT", "TEXTO");
+  formato->column_width(34);
+
+  std::string ruta, respaldo, modo;
+  bool si = false;
+  auto* opRuta = cli.add_option("--ruta", ruta, "Carpeta de los respaldos")->type_name("CARPETA")->required();
+  auto* opRespaldo = cli.add_option("--respaldo", respaldo,
+                                    "Catálogo general del respaldo que se restaura (p. ej. abr2313G.CAT; "
+                                    "mayúsculas o minúsculas)")
+                         ->type_name("NOMBRE");
+  auto* opModo = cli.add_option("--modo", modo,
+                                "todo: toda la información, exceptuando ventas; ventas: restaurar y "
+                                "acumular las ventas")
+                     ->type_name("todo|ventas");
+  auto* opSi = cli.add_flag("--si", si, "Responde que sí a la confirmación de la restauración");
+  opRespaldo->needs(opModo);
+  opModo->needs(opRespaldo);
+  opSi->needs(opRespaldo);
+  (void)opRuta;
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(cli.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "Opciones incorrectas: %s\nUse --help para ver las opciones.\n", e.what());
+    return kOpcionesIncorrectas;
+  }
+
+  if (!respaldo.empty() && modo != "todo" && modo != "ventas") {
+    std::fprintf(stderr, "Opciones incorrectas: --modo debe ser todo o ventas\nUse --help para ver las opciones.\n");
+    return kOpcionesIncorrectas;
+  }
+
+  Terminal terminal(stdout);
+  InterfazConsola interfaz(terminal, si, ::isatty(STDIN_FILENO) == 1);
+  PonInterfaz(&interfaz);
+
+  QString textoRuta = Texto(ruta);
+  if (QDir::isRelativePath(libQTRM().AllTrim(textoRuta)))
+    textoRuta = inicio + QLatin1Char('/') + libQTRM().AllTrim(textoRuta);
+
+  if (respaldo.empty()) return Lista(terminal, textoRuta);
+  return Restaura(terminal, textoRuta, Texto(respaldo),
+                  modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas);
+}

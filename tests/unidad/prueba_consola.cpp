@@ -1,0 +1,192 @@
+// The console front end, run as a process. It reads Restaura.ini beside its
+// executable, so each test copies the built executable into a folder of its
+// own with its own settings, product folder and data directory.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "apoyo/EscritorRespaldo.h"
+
+using namespace restaura::pruebas;
+
+namespace {
+
+const QStringList kTablasVentas = {"tickets", "ticketsdetalle", "ticketscomprobacion",
+                                   "tckpendientes", "devolucionpdv", "devolucionpdvdet"};
+
+QByteArray Lee(const QString& ruta) {
+  QFile f(ruta);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<no existe>");
+  return f.readAll();
+}
+
+void Graba(const QString& ruta, const QByteArray& datos) {
+  QFile f(ruta);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
+  f.write(datos);
+}
+
+struct Corrida {
+  int salida = -1;
+  QString texto;
+};
+
+class Consola : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(raiz.isValid());
+    const QString r = raiz.path();
+    programa = r + "/programa/";
+    respaldos = r + "/respaldos/";
+    datos = r + "/datos/";
+    for (const QString& c : {programa, respaldos, datos + "actual", r + "/producto"}) QDir().mkpath(c);
+    const QString ejecutable = QStringLiteral(RESTAURA_BINARIOS "/restaura-consola");
+    ASSERT_TRUE(QFile::exists(ejecutable)) << "build restaura-consola first";
+    ASSERT_TRUE(QFile::copy(ejecutable, programa + "restaura-consola"));
+    Graba(programa + "Restaura.ini", ("[Configuración]\nURL de los datos del sistema=" + datos +
+                                      "\nRuta de Ondaro Rededed=" + r + "/producto\n").toUtf8());
+    Graba(r + "/producto/Registro.ini", "[ODW]\r\nMySQLServer=127.0.0.1\r\n");
+    Graba(r + "/producto/Ondaro.ini", "[Particulares]\r\nUltima empresa=actual\r\n");
+    for (const QString& t : kTablasVentas)
+      for (const QString& ext : {".frm", ".MYD"}) Graba(datos + "actual/" + t + ext, ("actual " + t + ext).toUtf8());
+
+    for (int k = 1; k <= 2; ++k) {
+      std::vector<ArchivoRespaldo> archivos = {{"Clientes.myd", Patron(40000 * k, k)},
+                                               {"Productos.FRM", Patron(1234, 10 + k)},
+                                               {"AUXILIAR.MDB", Patron(99, 20 + k)}};
+      for (const QString& t : kTablasVentas)
+        for (const QString& ext : {".frm", ".myd", ".myi"}) archivos.push_back({t + ext, "respaldo " + t.toUtf8()});
+      OpcionesRespaldo op;
+      op.sufijo = QString::number(k);
+      op.volumenes = {30000};   // several volumes per company
+      sets.push_back(EscribeRespaldo(respaldos, archivos, op));
+    }
+  }
+
+  Corrida Ejecuta(const QStringList& argumentos, const QString& carpetaTrabajo = {}) {
+    QProcess p;
+    p.setProgram(programa + "restaura-consola");
+    p.setArguments(argumentos);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!carpetaTrabajo.isEmpty()) p.setWorkingDirectory(carpetaTrabajo);
+    p.start();
+    p.closeWriteChannel();   // standard input is no terminal
+    Corrida c;
+    if (!p.waitForFinished(120000)) {
+      ADD_FAILURE() << "restaura-consola no terminó";
+      p.kill();
+      p.waitForFinished();
+      return c;
+    }
+    c.texto = QString::fromLocal8Bit(p.readAll());
+    c.salida = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return c;
+  }
+
+  QTemporaryDir raiz;
+  QString programa, respaldos, datos;
+  std::vector<SetRespaldo> sets;
+};
+
+TEST_F(Consola, ListaLosRespaldosConSuFechaYSusEmpresas) {
+  const Corrida c = Ejecuta({"--ruta", respaldos});
+  EXPECT_EQ(c.salida, 0) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("abr2313G.CAT  Respaldo efectuado el 23 de abril del 2013")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("EMPRESA DE PRUEBA")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("abr2313E1.001")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("abr2313E2.001")) << c.texto.toStdString();
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
+}
+
+TEST_F(Consola, RutaInexistente) {
+  const Corrida c = Ejecuta({"--ruta", raiz.path() + "/no-hay"});
+  EXPECT_EQ(c.salida, 1);
+  EXPECT_TRUE(c.texto.contains("ERROR: La ruta indicada ('" + raiz.path() + "/no-hay') no existe")) << c.texto.toStdString();
+}
+
+TEST_F(Consola, RestauraTodoExceptuandoVentas) {
+  // The backup named in another case, the folder relative to where the
+  // program is started.
+  const Corrida c = Ejecuta({"--ruta", "respaldos", "--respaldo", "ABR2313g.cat", "--modo", "todo", "--si"},
+                            raiz.path());
+  ASSERT_EQ(c.salida, 0) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("Restaurar: Confirme si desea restaurar la información desde el respaldo elegido: Sí"));
+  EXPECT_TRUE(c.texto.contains("Porcentaje restaurado: 100%")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.trimmed().endsWith("Atención: Restauración efectuada")) << c.texto.toStdString();
+  for (int k = 1; k <= 2; ++k) {
+    const QString t = datos + "temporalita" + QString::number(k) + "/";
+    EXPECT_EQ(Lee(t + "clientes.MYD"), Patron(40000 * k, k)) << k;
+    EXPECT_EQ(Lee(t + "productos.frm"), Patron(1234, 10 + k)) << k;
+    EXPECT_EQ(Lee(t + "reportes/AUXILIAR.MDB"), Patron(99, 20 + k)) << k;
+    EXPECT_EQ(Lee(t + "tickets.MYD"), "actual tickets.MYD") << k;
+    EXPECT_EQ(Lee(t + "tickets.MYI"), "respaldo tickets") << k;
+  }
+}
+
+TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "ventas", "--si"});
+  ASSERT_EQ(c.salida, 0) << c.texto.toStdString();
+  const QString t = datos + "temporalita1/";
+  EXPECT_EQ(QDir(t).entryList(QDir::Files, QDir::Name),
+            (QStringList{"devolucionpdv.MYD", "devolucionpdv.frm", "devolucionpdvdet.MYD", "devolucionpdvdet.frm",
+                         "tickets.MYD", "tickets.frm", "ticketsdetalle.MYD", "ticketsdetalle.frm"}));
+  EXPECT_EQ(Lee(t + "tickets.MYD"), "respaldo tickets");
+}
+
+TEST_F(Consola, SinSiLaConfirmacionSeDeclinaSinTerminal) {
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("elegido: No")) << c.texto.toStdString();
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
+}
+
+TEST_F(Consola, CatalogoHostilSeRechazaYLaSalidaLoDice) {
+  QDir().mkpath(raiz.path() + "/hostil");
+  OpcionesRespaldo op;
+  op.codigoFecha = "may0113";
+  EscribeRespaldo(raiz.path() + "/hostil", {{"../../fuera.myd", "x"}, {"bien.myd", "y"}}, op);
+  const Corrida c = Ejecuta({"--ruta", raiz.path() + "/hostil", "--respaldo", "may0113G.CAT", "--modo", "todo", "--si"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("ERROR: ")) << c.texto.toStdString();
+  EXPECT_FALSE(QFile::exists(raiz.path() + "/fuera.myd"));
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
+  EXPECT_TRUE(c.texto.contains("No se restauró: datos1")) << c.texto.toStdString();
+}
+
+TEST_F(Consola, VolumenQueFaltaSinTerminalSeCancela) {
+  QFile::remove(respaldos + sets[1].volumenes[1]);
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("Insertar disco: Inserte en la unidad " + respaldos + ": el disco 2 del respaldo. Cancelar"))
+      << c.texto.toStdString();
+  EXPECT_EQ(Lee(datos + "temporalita1/clientes.MYD"), Patron(40000, 1));
+}
+
+TEST_F(Consola, OpcionesIncorrectas) {
+  const QStringList casos[] = {
+      {},
+      {"--respaldo", "abr2313G.CAT", "--modo", "todo"},
+      {"--ruta", respaldos, "--modo", "todo"},
+      {"--ruta", respaldos, "--respaldo", "abr2313G.CAT"},
+      {"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todas"},
+      {"--ruta", respaldos, "--si"},
+      {"--ruta", respaldos, "--otra"},
+  };
+  for (const QStringList& a : casos) {
+    const Corrida c = Ejecuta(a);
+    EXPECT_EQ(c.salida, 2) << a.join(' ').toStdString() << "\n" << c.texto.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
+}
+
+TEST_F(Consola, AyudaEnEspanol) {
+  const Corrida c = Ejecuta({"--help"});
+  EXPECT_EQ(c.salida, 0);
+  EXPECT_TRUE(c.texto.contains("Uso: restaura-consola")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("--modo todo|ventas")) << c.texto.toStdString();
+}
+
+}  // namespace
