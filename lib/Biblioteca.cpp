@@ -1,5 +1,7 @@
 #include "lib/Biblioteca.h"
 
+#include <QStringDecoder>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "lib/Regional.h"
 
 namespace restaura::Biblioteca {
 
@@ -47,8 +51,45 @@ int ErrorProgramado(Operacion op) {
 
 // ---- Names ----
 
-QByteArray Nativo(const QString& ruta) { return ruta.toUtf8(); }
-QString DeNativo(const char* nombre) { return QString::fromUtf8(nombre); }
+bool UtfValido(const QByteArray& b) {
+  QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString t = d.decode(b);  // decoding happens on conversion
+  return !d.hasError();
+}
+
+bool ExisteNativo(const QByteArray& ruta) {
+  struct stat st;
+  return ::lstat(ruta.constData(), &st) == 0;
+}
+
+// Names on disk are UTF-8. A name copied from a Windows medium may still be
+// in its ANSI code page: it is read as such, and written back the same way
+// when only that spelling exists on disk.
+QByteArray Nativo(const QString& ruta) {
+  QByteArray utf = ruta.toUtf8();
+  bool ascii = true;
+  for (QChar c : ruta)
+    if (c.unicode() >= 0x80) { ascii = false; break; }
+  if (ascii || ExisteNativo(utf)) return utf;
+  QByteArray r;
+  const QStringList partes = ruta.split(u'/');
+  for (qsizetype k = 0; k < partes.size(); ++k) {
+    if (k > 0) r += '/';
+    QByteArray u = partes[k].toUtf8();
+    QByteArray a = Regional::AAnsi(partes[k]);
+    if (a != u && Regional::DeAnsi(a) == partes[k] && !UtfValido(a) && !ExisteNativo(r + u) &&
+        ExisteNativo(r + a))
+      r += a;
+    else
+      r += u;
+  }
+  return r;
+}
+
+QString DeNativo(const char* nombre) {
+  QByteArray b(nombre);
+  return UtfValido(b) ? QString::fromUtf8(b) : Regional::DeAnsi(b);
+}
 
 // Windows folds ASCII and Latin-1 letters only.
 QChar Pliega(QChar c) {

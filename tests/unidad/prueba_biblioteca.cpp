@@ -235,3 +235,27 @@ TEST_F(Biblioteca, CarpetasBorradoYDueno) {
   EXPECT_FALSE(QFile::exists(R("Nueva/Tabla.MYD")));
   EXPECT_EQ(NumeroDe([&] { B::Borra(R("Nueva/Tabla.MYD")); }), NumError::ArchivoNoEncontrado);
 }
+
+// A name copied from a Windows medium may be in its code page rather than
+// UTF-8: it lists, opens and deletes under its readable spelling.
+TEST_F(Biblioteca, NombresEnDiscoEnWindows1252) {
+  const QByteArray carpeta = (tmp.path() + "/").toUtf8();
+  ASSERT_EQ(::mkdir((carpeta + "Compa\xf1ia").constData(), 0700), 0);
+  int fd = ::open((carpeta + "Compa\xf1ia/A\xd1O.rpt").constData(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "hola", 4), 4);
+  ::close(fd);
+
+  EXPECT_EQ(B::Lista(R("*.*"), B::Directorio), QStringList{QStringLiteral("Compañia")});
+  EXPECT_EQ(B::Lista(R("COMPAÑIA/*.RPT")), QStringList{QStringLiteral("AÑO.rpt")});
+  B::Archivo a;
+  a.Abre(R("compañia/año.rpt"), B::Archivo::Modo::Lectura);
+  EXPECT_EQ(a.Longitud(), 4);
+  a.Cierra();
+  // a new file in that folder is written in UTF-8
+  a.Abre(R("compañia/nuevo ñ.txt"), B::Archivo::Modo::Escritura);
+  a.Cierra();
+  EXPECT_EQ(::access((carpeta + "Compa\xf1ia/nuevo \xc3\xb1.txt").constData(), F_OK), 0);
+  B::Borra(R("COMPAÑIA/año.RPT"));
+  EXPECT_NE(::access((carpeta + "Compa\xf1ia/A\xd1O.rpt").constData(), F_OK), 0);
+}
