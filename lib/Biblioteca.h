@@ -2,7 +2,8 @@
 // Operating-system calls of the program: file names the Windows way on a
 // case-sensitive file system, wildcard listings, byte-wise files, folders.
 // Every part of the program lists, opens, creates and deletes files through
-// here, never through ad-hoc calls.
+// here, never through ad-hoc calls. Names on disk are UTF-8; a name in the
+// Windows code page (copied from a Windows medium) reads as that code page.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -41,7 +42,8 @@ void CreaCarpeta(const QString& ruta);
 // Deletes a file. Throws Falla (53 when there is none).
 void Borra(const QString& ruta);
 // Gives a new file or folder the owner and group of `referencia`, and modes
-// the owner can read and write (the database server runs as its own user).
+// the owner can read and write (the database server runs as its own user):
+// 0660 for files, 0770 for folders. A symbolic link in its place is refused.
 void IgualaDueno(const QString& ruta, const QString& referencia);
 
 // A file opened for byte-wise access. Every failure throws Falla.
