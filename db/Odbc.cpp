@@ -356,13 +356,20 @@ QString Campo::Valor() const {
 // ---------------------------------------------------------------- Resultado
 
 ResultadoPtr Resultado::Abre(const ConexionPtr& cnn, const QString& sql) {
-  if (!cnn || !cnn->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
   auto res = std::make_shared<Resultado>();
-  res->cnn_ = cnn;
-  res->sentencia_ = sql;
-  res->tabla_ = TablaDe(sql);
-  res->Reconsulta();
+  res->AbreEn(cnn, sql);
   return res;
+}
+
+void Resultado::AbreEn(const ConexionPtr& cnn, const QString& sql) {
+  abierto_ = false;
+  filas_.clear();
+  pos_ = 0;
+  if (!cnn || !cnn->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
+  cnn_ = cnn;
+  sentencia_ = sql;
+  tabla_ = TablaDe(sql);
+  Reconsulta();
 }
 
 void Resultado::Reconsulta() {

@@ -144,6 +144,8 @@ class Resultado {
 
   // Opens a query on the connection (3709 when the connection is closed).
   static ResultadoPtr Abre(const ConexionPtr& cnn, const QString& sql);
+  // The same on this object, which stays closed when the query fails.
+  void AbreEn(const ConexionPtr& cnn, const QString& sql);
 
   bool Abierto() const { return abierto_; }
   void Cierra();

@@ -1,0 +1,349 @@
+#include "db/TempDeODBC.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "lib/Interfaz.h"
+#include "lib/libQTRM.h"
+#include "startup/BasesDD.h"
+
+namespace restaura {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Restaura");
+
+Conexion& Cnn(const ConexionPtr& c) {
+  if (!c) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
+  return *c;
+}
+
+Resultado& Rst(const ResultadoPtr& r) {
+  if (!r) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
+  return *r;
+}
+
+// A value of a connection string, in braces when it holds what would end it.
+QString ValorCadena(QString v) {
+  static const QRegularExpression especial(QStringLiteral("[;{}=]|^\\s|\\s$"));
+  if (!especial.match(v).hasMatch()) return v;
+  return QLatin1Char('{') + v.replace(QLatin1String("}"), QLatin1String("}}")) + QLatin1Char('}');
+}
+
+bool EsNumeroLiteral(const QString& v) {
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
+  return re.match(v).hasMatch();
+}
+
+const QRegularExpression& FechaServidor() {
+  static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+  return re;
+}
+
+// A table's description rows ("Describe" or "Show index from").
+std::vector<std::vector<QString>> Descripcion(ResultadoPtr& r) {
+  if (CuentaFilas(r) == 0) return {};
+  Rst(r).Primero();
+  return r->LeeFilas();
+}
+
+bool IgualesONulos(const QString& a, const QString& b) {
+  return a.isNull() || b.isNull() || a == b;
+}
+
+}  // namespace
+
+QString CadenaConexion(const QString& stServidor, const QString& stBase) {
+  const BasesDD& b = Bases();
+  QString c = QStringLiteral("DRIVER={MySQL ODBC 3.51 Driver};");
+  if (!libQTRM().AllTrim(stServidor).isEmpty())
+    c += QStringLiteral("SERVER=") + ValorCadena(stServidor) + QLatin1Char(';');
+  if (!b.cPuerto.trimmed().isEmpty() && libQTRM().mvVal(b.cPuerto) != 0)
+    c += QStringLiteral("PORT=") + ValorCadena(b.cPuerto.trimmed()) + QLatin1Char(';');
+  c += QStringLiteral("DATABASE=") + ValorCadena(stBase) + QLatin1Char(';');
+  QString usuario = b.cUsuario.trimmed().isEmpty() ? QStringLiteral("root") : b.cUsuario;
+  c += QStringLiteral("UID=") + ValorCadena(usuario) + QLatin1Char(';');
+  c += QStringLiteral("PWD=") + ValorCadena(b.cPassword) + QLatin1Char(';');
+  // Text travels as UTF-8; the server converts it to each column's set.
+  c += QStringLiteral("CHARSET=utf8mb4;");
+  return c;
+}
+
+void ConectaBdD(ConexionPtr& cnnBdD, const QString& stServidor, QString& stBase) {
+  if (stBase.isEmpty()) stBase = QStringLiteral("duruzerivorar");
+  stBase = stBase.toLower();
+  cnnBdD = std::make_shared<Conexion>();
+  const QString cadena = CadenaConexion(stServidor, stBase);
+  for (;;) {
+    try {
+      cnnBdD->Abre(cadena);
+      return;
+    } catch (const FallaBD& f) {
+      if (f.Inalcanzable()) {
+        Boton b = UI().Mensaje(
+            QStringLiteral("No hay conexión con el servidor. ¿Desea reintentar abrir la base de datos?"),
+            QStringLiteral("ERROR"), Icono::Exclamacion, Botones::SiNo, Boton::Si);
+        if (b == Boton::Si) continue;
+        UI().TerminaAplicacion();
+      }
+      UI().Mensaje(QStringLiteral("Error al abrir la base de datos:") + NumeroConEspacio(f.Numero()) +
+                       QStringLiteral(": ") + f.Descripcion(),
+                   QStringLiteral("Error"), Icono::Critico);
+      return;
+    }
+  }
+}
+
+bool AbreTabla(ResultadoPtr& rstTabla, ConexionPtr& cnnBdD, QString& stTabla, QString& stCampos) {
+  int blanco = stTabla.indexOf(QLatin1Char(' '));
+  stTabla = blanco >= 0 ? stTabla.left(blanco).toLower() + stTabla.mid(blanco) : stTabla.toLower();
+  if (stCampos.isEmpty()) stCampos = QStringLiteral("*");
+  const QString sql = Reemplaza(QStringLiteral("Select XXX from "), stCampos) + stTabla;
+  rstTabla = std::make_shared<Resultado>();
+  auto informa = [&](const Falla& f) {
+    if (f.Numero() == NumError::ConexionCerrada) {
+      UI().Mensaje(QStringLiteral("No se puede abrir la base de datos, porque no hay conexión con el servidor"),
+                   QStringLiteral("ERROR"), Icono::Critico);
+      UI().TerminaAplicacion();
+    }
+    UI().Mensaje(QStringLiteral("Error al intentar abrir la tabla:") + NumeroConEspacio(f.Numero()) +
+                     QStringLiteral(": ") + f.Descripcion() + QLatin1Char('\r') + QLatin1Char('(') +
+                     sql + QLatin1Char(')'),
+                 QStringLiteral("Error"), Icono::Critico);
+  };
+  try {
+    rstTabla->AbreEn(cnnBdD, sql);
+  } catch (const Falla& f) {
+    informa(f);
+  }
+  // The end test of a result set that did not open fails too, and says so.
+  try {
+    return !rstTabla->FinDeDatos();
+  } catch (const Falla& f) {
+    informa(f);
+    return false;
+  }
+}
+
+std::int32_t CuentaFilas(ResultadoPtr& rstTabla) {
+  try {
+    auto filas = Rst(rstTabla).LeeFilas();
+    rstTabla->Primero();
+    return static_cast<std::int32_t>(filas.size());
+  } catch (const Falla&) {
+    return 0;
+  }
+}
+
+std::int32_t CuentaRegistros(ConexionPtr& cnnBdD, const QString& stTabla) {
+  ResultadoPtr r = Cnn(cnnBdD).Ejecuta(QStringLiteral("Select count(*) from ") + Identificador(stTabla));
+  return Rst(r).CampoN(0).Valor().toInt();
+}
+
+QString ValorSQL(const Conexion& cnn, int tipo, QString& valor) {
+  if (valor.isNull()) return QStringLiteral("NULL");
+  if (EsTipoNumerico(tipo)) {
+    // A text that is not a plain number is quoted: it reaches the column as
+    // the server reads it and cannot change the statement.
+    return EsNumeroLiteral(valor) ? valor : cnn.Literal(valor);
+  }
+  if (tipo == TipoCampo::DBDate) {
+    if (libQTRM().AllTrim(valor).left(3).toUpper() == QLatin1String("NOW")) {
+      valor = QStringLiteral("NOW()");
+      return valor;
+    }
+    valor = libQTRM().FechaSQL(valor);
+    return cnn.Literal(valor);
+  }
+  if (tipo == TipoCampo::DBTimeStamp) {
+    // The date part in the server's form; the time part as it stands.
+    QString t = valor.trimmed();
+    int b = t.indexOf(QLatin1Char(' '));
+    QString dia = b >= 0 ? t.left(b) : t;
+    QString hora = b >= 0 ? t.mid(b + 1).trimmed() : QString();
+    if (!FechaServidor().match(dia).hasMatch()) {
+      QString f = libQTRM().FechaSQL(dia);
+      if (f != QLatin1String("0000-00-00")) valor = hora.isEmpty() ? f : f + QLatin1Char(' ') + hora;
+    }
+    return cnn.Literal(valor);
+  }
+  return cnn.Literal(valor);
+}
+
+QString InsertaRegistro(ConexionPtr& cnnBdD, ResultadoPtr& rstTipos, const QString& stTabla,
+                        const ListaCampos& campos, ListaValores& valores) {
+  if (campos.size() != valores.size()) {
+    UI().Mensaje(QStringLiteral("La lista de campos y la lista de valores tienen diferentes elementos"),
+                 QStringLiteral("ERROR"), Icono::Critico);
+    return QString();
+  }
+  QString parteCampos = QStringLiteral("Insert into ") + Identificador(stTabla.toLower()) + QStringLiteral(" (");
+  QString parteValores;
+  size_t i = 0;
+  try {
+    Conexion& cnn = Cnn(cnnBdD);
+    for (i = 0; i < campos.size(); ++i) {
+      UI().ProcesaEventos();
+      parteCampos += Identificador(campos[i]);
+      int tipo = Rst(rstTipos).CampoDe(campos[i]).Tipo();
+      parteValores += ValorSQL(cnn, tipo, valores[i]);
+      if (i + 1 < campos.size()) {
+        parteCampos += QLatin1Char(',');
+        parteValores += QLatin1Char(',');
+      }
+    }
+    parteCampos += QStringLiteral(") values (");
+    parteValores += QStringLiteral(");");
+    cnn.Ejecuta(parteCampos + parteValores);
+  } catch (const Falla& f) {
+    QString texto;
+    if (f.Numero() == NumError::CampoInexistente && i < campos.size()) {
+      texto = QStringLiteral("No existe el campo '") + campos[i] + QStringLiteral("' en la tabla '") +
+              stTabla + QLatin1Char('\'');
+    } else if (f.Numero() == NumError::SentenciaRechazada) {
+      texto = QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + stTabla +
+              QStringLiteral("' es incorrecto: ") + parteCampos + parteValores;
+    } else {
+      texto = QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + stTabla +
+              QStringLiteral("'. Favor de revisar los valores enviados");
+    }
+    UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Critico);
+  }
+  return parteCampos + parteValores;
+}
+
+void PasaCampos(ResultadoPtr& rstOrigen, ResultadoPtr& rstDestino, ConexionPtr& cnnBdD,
+                const QString& stTabla) {
+  try {
+    ListaCampos campos;
+    ListaValores valores;
+    Resultado& origen = Rst(rstOrigen);
+    Resultado& destino = Rst(rstDestino);
+    for (int c = 0; c < origen.CuentaCampos(); ++c) {
+      Campo campo = origen.CampoN(c);
+      if (destino.IndiceDe(campo.Nombre().toLower()) < 0) continue;
+      campos.push_back(campo.Nombre());
+      valores.push_back(libQTRM().NoNull(campo));
+    }
+    InsertaRegistro(cnnBdD, rstDestino, stTabla, campos, valores);
+  } catch (const Falla& f) {
+    UI().Mensaje(QStringLiteral("Error al intentar pasar campos: ") + QString::number(f.Numero()) +
+                     QStringLiteral(", ") + f.Descripcion(),
+                 kTitulo, Icono::Ninguno);
+  }
+}
+
+std::int32_t SiguienteFolio(ConexionPtr& cnnBdD, const QString& stContador, QString& stTabla,
+                            QString& stCampo) {
+  stCampo = stCampo.toUpper();
+  stTabla = stTabla.toLower();
+  Conexion& cnn = Cnn(cnnBdD);
+  ResultadoPtr r;
+  QString campos;
+  std::int64_t n = 0;
+  QString sistema = QStringLiteral("sistema where Dato=") + cnn.Literal(stContador);
+  if (AbreTabla(r, cnnBdD, sistema, campos)) {
+    double v = std::nearbyint(libQTRM().mvVal(r->CampoDe(QStringLiteral("Contenido")).Valor()));
+    if (v > 2147483646.0 || v < -2147483648.0) throw Falla(6, QStringLiteral("Desbordamiento"));
+    n = static_cast<std::int64_t>(v);
+  }
+  n = n + 1;
+  for (;;) {
+    QString tabla = Identificador(stTabla) + QStringLiteral(" where ") + Identificador(stCampo) +
+                    QLatin1Char('=') + QString::number(n);
+    campos.clear();
+    if (!AbreTabla(r, cnnBdD, tabla, campos)) break;
+    if (n >= 2147483647) throw Falla(6, QStringLiteral("Desbordamiento"));
+    ++n;
+  }
+  cnn.Ejecuta(QStringLiteral("Update sistema set Contenido=") + QString::number(n) +
+              QStringLiteral(" where Dato=") + cnn.Literal(stContador));
+  libQTRM().CierraTabla(r);
+  return static_cast<std::int32_t>(n);
+}
+
+bool ComparaEstructura(ConexionPtr& cnnBdD, const QString& stTabla1, const QString& stTabla2) {
+  ResultadoPtr r1 = Cnn(cnnBdD).Ejecuta(QStringLiteral("Describe ") + Identificador(stTabla1));
+  ResultadoPtr r2 = cnnBdD->Ejecuta(QStringLiteral("Describe ") + Identificador(stTabla2));
+  Rst(r1);
+  Rst(r2);
+  bool iguales = CuentaFilas(r1) == CuentaFilas(r2);
+  if (iguales) {
+    auto d1 = Descripcion(r1);
+    auto d2 = Descripcion(r2);
+    for (const auto& f1 : d1) {
+      const std::vector<QString>* par = nullptr;
+      for (const auto& f2 : d2) {
+        if (f2.size() > 5 && f1.size() > 5 && f2[0] == f1[0]) {
+          par = &f2;
+          break;
+        }
+      }
+      // the key column (3) is not compared
+      if (!par || !IgualesONulos(f1[1], (*par)[1]) || !IgualesONulos(f1[2], (*par)[2]) ||
+          !IgualesONulos(f1[4], (*par)[4]) || !IgualesONulos(f1[5], (*par)[5])) {
+        iguales = false;
+        break;
+      }
+    }
+  }
+  libQTRM().CierraTabla(r1);
+  libQTRM().CierraTabla(r2);
+  return iguales;
+}
+
+bool ComparaIndices(ConexionPtr& cnnBdD, const QString& stTabla1, const QString& stTabla2) {
+  ResultadoPtr r1 = Cnn(cnnBdD).Ejecuta(QStringLiteral("Show index from ") + Identificador(stTabla1));
+  ResultadoPtr r2 = cnnBdD->Ejecuta(QStringLiteral("Show index from ") + Identificador(stTabla2));
+  Rst(r1);
+  Rst(r2);
+  bool iguales = CuentaFilas(r1) == CuentaFilas(r2);
+  if (iguales) {
+    auto d1 = Descripcion(r1);
+    auto d2 = Descripcion(r2);
+    for (size_t i = 0; iguales && i < d1.size() && i < d2.size(); ++i) {
+      for (size_t c = 1; c <= 5; ++c) {
+        if (c >= d1[i].size() || c >= d2[i].size() || !IgualesONulos(d1[i][c], d2[i][c])) {
+          iguales = false;
+          break;
+        }
+      }
+    }
+  }
+  libQTRM().CierraTabla(r1);
+  libQTRM().CierraTabla(r2);
+  return iguales;
+}
+
+QString Reemplaza(const QString& stPlantilla, const QString& stValor) {
+  QString r = stPlantilla;
+  return r.replace(QStringLiteral("XXX"), stValor, Qt::CaseInsensitive);
+}
+
+Reparacion LeeReparacion(Resultado& rst) {
+  Reparacion rep;
+  const int tipo = rst.IndiceDe(QStringLiteral("Msg_type"));
+  const int texto = rst.IndiceDe(QStringLiteral("Msg_text"));
+  rst.Primero();
+  if (!rst.FinDeDatos()) rep.filas = rst.LeeFilas();
+  rst.Primero();
+  rep.correcta = !rep.filas.empty() && tipo >= 0 && texto >= 0;
+  for (const auto& f : rep.filas) {
+    if (tipo < 0 || texto < 0) break;
+    rep.mensaje = f[static_cast<size_t>(texto)];
+    if (f[static_cast<size_t>(tipo)].compare(QLatin1String("error"), Qt::CaseInsensitive) == 0 ||
+        f[static_cast<size_t>(texto)].compare(QLatin1String("Operation failed"), Qt::CaseInsensitive) == 0)
+      rep.correcta = false;
+  }
+  return rep;
+}
+
+Reparacion ReparaTabla(ConexionPtr& cnnBdD, const QString& stBase, const QString& stTabla) {
+  ResultadoPtr r = Cnn(cnnBdD).Ejecuta(QStringLiteral("Repair table ") + Identificador(stBase) +
+                                       QLatin1Char('.') + Identificador(stTabla) +
+                                       QStringLiteral(" use_frm"));
+  return LeeReparacion(Rst(r));
+}
+
+}  // namespace restaura
