@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "backup/Respaldo.h"
@@ -316,7 +317,13 @@ void frmRestaura::CambiaFoco(QWidget* anterior, QWidget* actual) {
     validacionPendiente_ = true;
     return;
   }
-  if (!ValidaRuta()) txtRuta->setFocus();
+  if (!ValidaRuta()) {
+    txtRuta->setFocus();
+    // a mouse press moves the focus before it reaches its control; it is
+    // still on its way and is dropped, up to the end of this event
+    descartaPulsacion_ = true;
+    QTimer::singleShot(0, this, [this] { descartaPulsacion_ = false; });
+  }
 }
 
 bool frmRestaura::eventFilter(QObject* objeto, QEvent* e) {
@@ -341,20 +348,15 @@ bool frmRestaura::eventFilter(QObject* objeto, QEvent* e) {
     return false;
   }
 
-  // A click that would take the focus from txtRuta to another control checks
-  // the path first, and is dropped when the check fails (the control is not
-  // pressed, the focus stays in txtRuta).
-  if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
-      !validando_ && (txtRuta->hasFocus() || validacionPendiente_)) {
+  // The click whose focus change failed the check of the path is dropped:
+  // the control it was meant for is not pressed.
+  if (descartaPulsacion_ &&
+      (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
     auto* w = qobject_cast<QWidget*>(objeto);
-    if (!w || w->window() != this) return false;
-    QWidget* destino = w;
-    while (destino && destino != this && !(destino->focusPolicy() & Qt::ClickFocus))
-      destino = destino->parentWidget();
-    if (!destino || destino == this || destino == txtRuta || destino == cmdExaminar ||
-        !destino->isEnabled())
-      return false;
-    if (!ValidaRuta()) return true;
+    if (w && w->window() == this) {
+      descartaPulsacion_ = false;
+      return true;
+    }
   }
   return QDialog::eventFilter(objeto, e);
 }

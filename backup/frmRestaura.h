@@ -83,6 +83,7 @@ class frmRestaura : public QDialog, public VistaRestaura {
   // The focus went from txtRuta to "&Examinar", which does not check the
   // path; the check runs when the focus moves on to another control.
   bool validacionPendiente_ = false;
+  bool descartaPulsacion_ = false;
 };
 
 // The caption of the window of a mode.

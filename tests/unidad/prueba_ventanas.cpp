@@ -1,0 +1,468 @@
+// The windows, offscreen: the main window, the restore window and the Qt
+// message boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "apoyo/InterfazGuion.h"
+#include "backup/frmRestaura.h"
+#include "lib/QtInterfaz.h"
+#include "lib/libQTRM.h"
+#include "startup/BasesDD.h"
+#include "startup/Form1.h"
+#include "startup/Principal.h"
+
+using namespace restaura;
+using restaura::pruebas::Guion;
+
+namespace {
+
+void Escribe(const QString& ruta, const QByteArray& bytes) {
+  QFile f(ruta);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << ruta.toStdString();
+  f.write(bytes);
+}
+
+QString Descripcion(const QString& texto) { return texto.leftJustified(70, u' ', true); }
+
+// A first volume: 10 bytes the program skips, then the company's description.
+void EscribeVolumen(const QString& ruta, const QString& descripcion) {
+  Escribe(ruta, "RESPALDO01" + Descripcion(descripcion).toLatin1() + QByteArray(500, 'x'));
+}
+
+QString Linea(const QString& descripcion, const QString& volumen) {
+  return Descripcion(descripcion) + QString(10, u' ') + volumen;
+}
+
+QStringList Elementos(const QListWidget* l) {
+  QStringList r;
+  for (int i = 0; i < l->count(); ++i) r << l->item(i)->text();
+  return r;
+}
+
+// Shows the window and makes it the active one, as a user's click would.
+void Activa(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Runs `f` on the first modal window that comes up while `accion` runs.
+void AlAbrirseModal(const std::function<void(QWidget*)>& f, const std::function<void()>& accion) {
+  bool hecho = false;
+  QTimer vigia;
+  vigia.setInterval(5);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || hecho) return;
+    hecho = true;
+    vigia.stop();
+    f(m);
+  });
+  vigia.start();
+  accion();
+  EXPECT_TRUE(hecho) << "no modal window came up";
+}
+
+// A folder of backups made by hand: two backups with their general catalogs,
+// first volumes of three companies, a second volume, a company catalog, and a
+// backup whose name holds no date.
+struct CarpetaRespaldos {
+  QTemporaryDir dir;
+  QString ruta = dir.path();
+  CarpetaRespaldos() {
+    Escribe(ruta + "/abr2313G.CAT", "");
+    EscribeVolumen(ruta + "/abr2313E1.001", "EMPRESA UNO, S.A.");
+    EscribeVolumen(ruta + "/abr2313E2.001", "COMERCIAL DOS");
+    Escribe(ruta + "/abr2313E1.002", QByteArray(100, 'y'));
+    Escribe(ruta + "/abr2313E1.cat", "\"tickets.frm\",10\r\n");
+    Escribe(ruta + "/ene0513G.CAT", "");
+    EscribeVolumen(ruta + "/ene0513E7.001", "SIETE");
+    Escribe(ruta + "/xyz9999G.CAT", "");
+    EscribeVolumen(ruta + "/xyz9999E3.001", "SIN FECHA");
+  }
+};
+
+class VentanasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vacia_ = std::make_unique<QTemporaryDir>();
+    Config().carpetaPrograma = vacia_->path();
+    Config().rutaDatos = "/srv/mysql/";
+    Config().archivoIni = vacia_->path() + "/Restaura.ini";
+    Bases() = BasesDD{};
+    Bases().cMiBase = "datos1";
+    Bases().cRuta = "127.0.0.1";
+  }
+  std::unique_ptr<QTemporaryDir> vacia_;
+};
+
+// A restore window that counts "&Proceder" instead of restoring.
+class frmRestauraContada : public frmRestaura {
+ public:
+  using frmRestaura::frmRestaura;
+  int procederes = 0;
+
+ protected:
+  void Proceder() override { ++procederes; }
+};
+
+}  // namespace
+
+// ---------------- Form1 ----------------
+
+TEST_F(VentanasTest, Form1MuestraVersionYDatosDeLaRestauracion) {
+  const QString version = QString("%1.%2.%3")
+                              .arg(RESTAURA_VERSION_MAYOR)
+                              .arg(RESTAURA_VERSION_MENOR)
+                              .arg(RESTAURA_VERSION_REVISION);
+  for (const QString& empresa : {QString("datos1"), QString()}) {
+    Bases().cMiBase = empresa;
+    Form1 f;
+    EXPECT_EQ(f.windowTitle(), "Restauración especial, ODPremium.   Ver. " + version);
+    EXPECT_EQ(f.Label1->text(), "  Base de datos: " + empresa + "\n   Servidor: 127.0.0.1\n"
+                                "   Ruta de las bases de datos: /srv/mysql/");
+    EXPECT_EQ(f.optOpcion[0]->text(), "Restaurar &toda la información (exceptuando ventas)");
+    EXPECT_EQ(f.optOpcion[1]->text(), "Restaurar (y acumular) &ventas");
+    EXPECT_EQ(f.Command1->text(), "&Proceder");
+  }
+}
+
+TEST_F(VentanasTest, Form1EmpiezaEnLaPrimeraOpcionYEnterMueveElFoco) {
+  Form1 f;
+  Activa(f);
+  EXPECT_TRUE(f.optOpcion[0]->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), f.optOpcion[0]);
+  // the tab stop of the options is the one selected: Enter goes on to the button
+  QTest::keyClick(f.optOpcion[0], Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.Command1);
+  EXPECT_TRUE(f.optOpcion[0]->isChecked());
+  // the arrows move between the options and select them
+  f.optOpcion[0]->setFocus();
+  QTest::keyClick(f.optOpcion[0], Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), f.optOpcion[1]);
+  EXPECT_TRUE(f.optOpcion[1]->isChecked());
+  QTest::keyClick(f.optOpcion[1], Qt::Key_Enter);
+  EXPECT_EQ(QApplication::focusWidget(), f.Command1);
+  EXPECT_EQ(Guion().focos, (std::vector<bool>{true, true}));
+  // typed letters are not swallowed by the key routine
+  QTest::keyClick(f.optOpcion[1], Qt::Key_A);
+  EXPECT_EQ(Guion().bips, 0);
+}
+
+TEST_F(VentanasTest, Form1DobleClicAbreElArchivoDeConfiguracion) {
+  Form1 f;
+  Activa(f);
+  QTest::mouseDClick(&f, Qt::LeftButton, {}, QPoint(f.width() - 3, f.height() - 3));
+  EXPECT_EQ(Guion().documentos, std::vector<QString>{Config().archivoIni});
+}
+
+TEST_F(VentanasTest, Form1ProcederAbreLaVentanaDelModoElegido) {
+  struct Caso { int opcion; QString objeto, titulo; Modo modo; };
+  const Caso casos[] = {
+      {-1, "frmRestaura", "Restauración, exceptuando ventas (base de datos: datos1)",
+       Modo::ExceptuandoVentas},
+      {1, "frmRestaura2", "Restauración acumulada de ventas (base de datos: datos1)",
+       Modo::AcumuladaVentas},
+      {0, "frmRestaura", "Restauración, exceptuando ventas (base de datos: datos1)",
+       Modo::ExceptuandoVentas},
+  };
+  Form1 f;
+  Activa(f);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.opcion);
+    if (c.opcion >= 0) f.optOpcion[c.opcion]->setChecked(true);
+    AlAbrirseModal(
+        [&](QWidget* m) {
+          auto* v = qobject_cast<frmRestaura*>(m);
+          ASSERT_NE(v, nullptr);
+          EXPECT_EQ(v->objectName(), c.objeto);
+          EXPECT_EQ(v->windowTitle(), c.titulo);
+          EXPECT_EQ(v->ModoRestauracion(), c.modo);
+          EXPECT_TRUE(v->isModal());
+          v->close();
+        },
+        [&] { QTest::mouseClick(f.Command1, Qt::LeftButton); });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(f.optOpcion[0]->isChecked(), c.opcion != 1);
+    EXPECT_EQ(f.optOpcion[1]->isChecked(), c.opcion == 1);
+  }
+}
+
+// ---------------- Restore window ----------------
+
+TEST_F(VentanasTest, RestauraAlCargarListaLosRespaldosDeLaCarpetaDelPrograma) {
+  CarpetaRespaldos r;
+  Config().carpetaPrograma = r.ruta;
+  Config().rutaDatos = "/srv/mysql";
+  frmRestaura v(Modo::AcumuladaVentas);
+  EXPECT_EQ(v.windowTitle(), "Restauración acumulada de ventas (base de datos: datos1)");
+  EXPECT_EQ(v.Label4->text(), "/srv/mysql/");
+  EXPECT_EQ(v.RutaDestino(), "/srv/mysql/");
+  EXPECT_EQ(v.txtRuta->text(), r.ruta + "/");
+  EXPECT_EQ(Elementos(v.lstArchivos), (QStringList{"abr2313G.CAT", "ene0513G.CAT", "xyz9999G.CAT"}));
+  EXPECT_EQ(v.lstArchivos->currentRow(), 0);
+  EXPECT_EQ(v.Label9->text(), "Respaldo efectuado el 23 de abril del 2013");
+  // only the first volumes of the backup selected
+  EXPECT_EQ(Elementos(v.lstEmpresas), (QStringList{Linea("EMPRESA UNO, S.A.", "abr2313E1.001"),
+                                                   Linea("COMERCIAL DOS", "abr2313E2.001")}));
+  EXPECT_EQ(v.lstEmpresas->currentRow(), 0);
+
+  for (QWidget* w : std::initializer_list<QWidget*>{v.Label5, v.Label6, v.Label7, v.pctPorcen1,
+                                                    v.pctPorcen2})
+    EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+  for (const char* nombre : {"txtRuta", "lstArchivos", "lstEmpresas", "Label1", "Label2", "Label3",
+                             "Label4", "Label5", "Label6", "Label7", "Label8", "Label9", "Label10",
+                             "cmdExaminar", "Command1", "pctPorcen1", "pctPorcen2"})
+    EXPECT_NE(v.findChild<QWidget*>(nombre), nullptr) << nombre;
+  EXPECT_EQ(v.Label7->text(), "Porcentaje restaurado");
+  EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+TEST_F(VentanasTest, RestauraElegirOtroRespaldoMuestraSuFechaYSusEmpresas) {
+  CarpetaRespaldos r;
+  Config().carpetaPrograma = r.ruta;
+  frmRestaura v(Modo::ExceptuandoVentas);
+  v.lstArchivos->setCurrentRow(1);
+  EXPECT_EQ(v.Label9->text(), "Respaldo efectuado el 5 de enero del 2013");
+  EXPECT_EQ(Elementos(v.lstEmpresas), QStringList{Linea("SIETE", "ene0513E7.001")});
+  // a name that holds no date: no date shown, the companies all the same
+  v.lstArchivos->setCurrentRow(2);
+  EXPECT_EQ(v.Label9->text(), "");
+  EXPECT_EQ(Elementos(v.lstEmpresas), QStringList{Linea("SIN FECHA", "xyz9999E3.001")});
+  EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+TEST_F(VentanasTest, RestauraEscribirLaRutaRellenaLasListasSinAvisos) {
+  CarpetaRespaldos r;
+  frmRestaura v(Modo::ExceptuandoVentas);
+  Activa(v);
+  v.txtRuta->clear();
+  EXPECT_EQ(v.lstArchivos->count(), 0);
+  QTest::keyClicks(v.txtRuta, "  " + r.ruta);
+  EXPECT_EQ(v.lstArchivos->count(), 3);
+  EXPECT_EQ(v.lstEmpresas->count(), 2);
+  QTest::keyClicks(v.txtRuta, "/  ");
+  EXPECT_EQ(v.lstArchivos->count(), 3);
+  QTest::keyClicks(v.txtRuta, "x");
+  EXPECT_EQ(v.lstArchivos->count(), 0);
+  EXPECT_EQ(v.lstEmpresas->count(), 0);
+  EXPECT_EQ(v.Label9->text(), "");
+  // an apostrophe is typed as a double quote
+  QTest::keyClick(v.txtRuta, '\'');
+  EXPECT_TRUE(v.txtRuta->text().endsWith("x\""));
+  EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+  EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+TEST_F(VentanasTest, RestauraValidaLaRutaAlSalirDeLaCaja) {
+  CarpetaRespaldos r;
+  QTemporaryDir vacia;
+  Escribe(vacia.path() + "/abr2313E1.001", "sin catálogo general");
+  struct Caso { QString texto; QString mensaje; };
+  const Caso casos[] = {
+      {"  " + r.ruta + "/no existe  ", "La ruta indicada ('" + r.ruta + "/no existe') no existe"},
+      {r.ruta + "/abr2313G.CAT", "La ruta indicada ('" + r.ruta + "/abr2313G.CAT') no existe"},
+      {" " + vacia.path() + "/ ", "La ruta indicada ('" + vacia.path() + "/') no contiene respaldos"},
+      {vacia.path(), "La ruta indicada ('" + vacia.path() + "') no contiene respaldos"},
+      {r.ruta, ""},
+      {" " + r.ruta + "/ ", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto.toStdString());
+    Guion().Reinicia();
+    frmRestaura v(Modo::ExceptuandoVentas);
+    Activa(v);
+    v.txtRuta->setText(c.texto);
+    EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+    // to "&Examinar" the path is not checked yet; on to the next control it is
+    QTest::keyClick(v.txtRuta, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), v.cmdExaminar);
+    EXPECT_TRUE(Guion().Cajas().empty());
+    if (!c.mensaje.isEmpty()) Guion().Responde(Boton::Aceptar);
+    QTest::keyClick(v.cmdExaminar, Qt::Key_Tab);
+    if (c.mensaje.isEmpty()) {
+      EXPECT_TRUE(Guion().Cajas().empty());
+      EXPECT_EQ(QApplication::focusWidget(), v.lstArchivos);
+      EXPECT_EQ(v.lstArchivos->count(), 3);
+      EXPECT_EQ(v.lstArchivos->currentRow(), 0);
+      EXPECT_EQ(v.lstEmpresas->count(), 2);
+    } else {
+      ASSERT_EQ(Guion().Cajas().size(), 1u);
+      EXPECT_EQ(Guion().Cajas()[0].texto, c.mensaje);
+      EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+      EXPECT_EQ(Guion().Cajas()[0].icono, Icono::Error);
+      EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+      EXPECT_EQ(v.lstArchivos->count(), 0);
+    }
+    EXPECT_EQ(v.txtRuta->text(), c.texto);
+  }
+}
+
+TEST_F(VentanasTest, RestauraClicConRutaMalaNoPulsaElBoton) {
+  CarpetaRespaldos r;
+  frmRestauraContada v(Modo::ExceptuandoVentas);
+  Activa(v);
+  v.txtRuta->setText("/no/existe");
+  Guion().Responde(Boton::Aceptar, "('/no/existe') no existe");
+  QTest::mouseClick(v.Command1, Qt::LeftButton);
+  EXPECT_EQ(v.procederes, 0);
+  EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+
+  v.txtRuta->setText(r.ruta);
+  QTest::mouseClick(v.Command1, Qt::LeftButton);
+  EXPECT_EQ(v.procederes, 1);
+  EXPECT_EQ(v.lstArchivos->count(), 3);
+  EXPECT_EQ(Guion().Cajas().size(), 1u);
+}
+
+TEST_F(VentanasTest, RestauraExaminar) {
+  CarpetaRespaldos r;
+  frmRestaura v(Modo::ExceptuandoVentas);
+  Activa(v);
+  Guion().RespondeCarpeta(r.ruta);
+  QTest::mouseClick(v.cmdExaminar, Qt::LeftButton);
+  EXPECT_EQ(v.txtRuta->text(), r.ruta);
+  EXPECT_EQ(v.lstArchivos->count(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), v.lstArchivos);
+  EXPECT_TRUE(Guion().Cajas().empty());
+
+  // cancelled (or blank): the path stays, and it is checked all the same
+  for (const QString& cancelada : {QString(), QString("   ")}) {
+    Guion().Reinicia();
+    v.txtRuta->setText("/no/existe");
+    Guion().RespondeCarpeta(cancelada);
+    Guion().Responde(Boton::Aceptar, "La ruta indicada ('/no/existe') no existe");
+    QTest::mouseClick(v.cmdExaminar, Qt::LeftButton);
+    EXPECT_EQ(v.txtRuta->text(), "/no/existe");
+    EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+  }
+}
+
+TEST_F(VentanasTest, RestauraFlechasMuevenElFoco) {
+  CarpetaRespaldos r;
+  Config().carpetaPrograma = r.ruta;
+  frmRestaura v(Modo::ExceptuandoVentas);
+  Activa(v);
+  EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+  QTest::keyClick(v.txtRuta, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), v.cmdExaminar);
+  v.txtRuta->setFocus();
+  QTest::keyClick(v.txtRuta, Qt::Key_Left);
+  QTest::keyClick(v.txtRuta, Qt::Key_Up);
+  EXPECT_EQ(Guion().focos, (std::vector<bool>{true, false}));
+  EXPECT_NE(QApplication::focusWidget(), v.txtRuta);
+  EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+TEST_F(VentanasTest, RestauraComoVistaDeLaRestauracion) {
+  frmRestauraContada v(Modo::ExceptuandoVentas);
+  Activa(v);
+  VistaRestaura& vista = v;
+  vista.PonTexto(Control::Label5, "Restaurando datos1");
+  vista.PonTexto(Control::Label6, "tickets.MYD");
+  EXPECT_EQ(v.Label5->text(), "Restaurando datos1");
+  EXPECT_EQ(vista.Texto(Control::Label6), "tickets.MYD");
+  for (Control c : {Control::Label5, Control::Label6, Control::Label7, Control::Porcen1, Control::Porcen2})
+    vista.PonVisible(c, true);
+  EXPECT_TRUE(v.pctPorcen2->isVisible());
+  EXPECT_TRUE(v.Label7->isVisible());
+  int p = 42;
+  libQTRM().BarraPorcentaje(vista.Barra(Control::Porcen2), p);
+  EXPECT_EQ(v.pctPorcen2->Etiqueta(), "42%");
+  EXPECT_TRUE(v.pctPorcen1->Imagen().isNull());
+  vista.PonBaseRestaurada("datos1");
+  vista.PonCarpetaTemporal("/srv/mysql/temporalita1/");
+  EXPECT_EQ(vista.BaseRestaurada(), "datos1");
+  EXPECT_EQ(vista.CarpetaTemporal(), "/srv/mysql/temporalita1/");
+  vista.PonVisible(Control::Porcen2, false);
+  EXPECT_FALSE(v.pctPorcen2->isVisible());
+
+  // Escape does not close the window, nor does closing it while its buttons
+  // are disabled by a running restore
+  QTest::keyClick(v.lstEmpresas, Qt::Key_Escape);
+  EXPECT_TRUE(v.isVisible());
+  v.Command1->setEnabled(false);
+  v.close();
+  EXPECT_TRUE(v.isVisible());
+  v.Command1->setEnabled(true);
+  v.close();
+  EXPECT_FALSE(v.isVisible());
+}
+
+// ---------------- Qt front end ----------------
+
+TEST(QtInterfaz, CajasConBotonesEnEspanol) {
+  ASSERT_TRUE(InstalaTraduccionQt());
+  QtInterfaz qt;
+  struct Caso {
+    Botones botones; Boton porDefecto; QString pulsar;   // empty: Escape
+    QStringList textos; QString porDefectoTexto; Boton esperado;
+  };
+  const Caso casos[] = {
+      {Botones::SiNo, Boton::No, "Sí", {"Sí", "No"}, "No", Boton::Si},
+      {Botones::SiNo, Boton::Si, "", {"Sí", "No"}, "Sí", Boton::No},
+      {Botones::AceptarCancelar, Boton::Aceptar, "", {"Aceptar", "Cancelar"}, "Aceptar", Boton::Cancelar},
+      {Botones::Aceptar, Boton::Aceptar, "Aceptar", {"Aceptar"}, "Aceptar", Boton::Aceptar},
+  };
+  auto sinAcelerador = [](QString t) { return t.remove(u'&'); };
+  for (const auto& c : casos) {
+    Boton elegido = Boton::Aceptar;
+    AlAbrirseModal(
+        [&](QWidget* m) {
+          auto* caja = qobject_cast<QMessageBox*>(m);
+          ASSERT_NE(caja, nullptr);
+          EXPECT_EQ(caja->windowTitle(), "Restaurar");
+          EXPECT_EQ(caja->text(), "uno\ndos\n\ntres");
+          EXPECT_EQ(caja->icon(), QMessageBox::Question);
+          QStringList textos;
+          for (QAbstractButton* b : caja->buttons()) textos << sinAcelerador(b->text());
+          for (const QString& t : c.textos) EXPECT_TRUE(textos.contains(t)) << t.toStdString();
+          EXPECT_EQ(textos.size(), c.textos.size());
+          EXPECT_EQ(sinAcelerador(caja->defaultButton()->text()), c.porDefectoTexto);
+          if (c.pulsar.isEmpty()) {
+            QTest::keyClick(caja, Qt::Key_Escape);
+          } else {
+            for (QAbstractButton* b : caja->buttons())
+              if (sinAcelerador(b->text()) == c.pulsar) b->click();
+          }
+        },
+        [&] {
+          elegido = qt.Mensaje("uno\rdos\r\rtres", "Restaurar", Icono::Pregunta, c.botones, c.porDefecto);
+        });
+    EXPECT_EQ(elegido, c.esperado);
+  }
+}
+
+TEST(QtInterfaz, FocoSaltaLosControlesQueNoLoToman) {
+  QWidget w;
+  auto* a = new QLineEdit(&w);
+  auto* b = new QPushButton("b", &w);
+  auto* c = new QLabel("c", &w);
+  auto* d = new QLineEdit(&w);
+  auto* e = new QLineEdit(&w);
+  a->move(0, 0); b->move(0, 30); c->move(0, 60); d->move(0, 90); e->move(0, 120);
+  b->setEnabled(false);
+  e->hide();
+  Activa(w);
+  a->setFocus();
+  QtInterfaz qt;
+  qt.Foco(true);
+  EXPECT_EQ(QApplication::focusWidget(), d);
+  qt.Foco(true);   // round to the first again
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  qt.Foco(false);
+  EXPECT_EQ(QApplication::focusWidget(), d);
+}
