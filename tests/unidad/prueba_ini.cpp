@@ -171,6 +171,11 @@ TEST(Utilerias, EncriptaYDesEncriptaDevuelvenElTexto) {
     EXPECT_EQ(u.DesEncripta(lib.LeeIni("ODW", "MySQLPassword", ini)), t) << t.toStdString();
   }
   EXPECT_NE(u.Encripta("root"), u.Encripta("toor"));
+  // the stored form must not change: records written before (and the demo's
+  // script) hold it
+  EXPECT_EQ(u.Encripta("root"), "@3D2B3859");
+  EXPECT_EQ(u.Encripta("rootrootroot12"), "@3D2B38593D010B1500002030661F");
+  EXPECT_EQ(u.Encripta(""), "@");
   // values typed by hand into the record are plain text
   for (const QString& t : {QString("operador"), QString("@zz"), QString("@ABC")})
     EXPECT_EQ(u.DesEncripta(t), t);
