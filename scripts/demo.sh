@@ -15,7 +15,8 @@ build="$raiz/build"
 "$raiz/scripts/compila.sh" "$build"
 
 # The program's scrambling of stored credentials (reversible, not security):
-# "@" and the hexadecimal bytes of the UTF-8 text XOR the key "ODW-Ondaro".
+# "@" and the hexadecimal bytes of the text XOR the key "ODW-Ondaro" (ASCII
+# texts here).
 encripta() {
   local texto="$1" clave="ODW-Ondaro" salida="@" i b k
   for ((i = 0; i < ${#texto}; i++)); do
@@ -48,7 +49,9 @@ Ruta de Ondaro Rededed=$producto
 EOF
 
 # The ODBC driver under the name the program connects with.
-if ! odbcinst -q -d -n "MySQL ODBC 3.51 Driver" >/dev/null 2>&1; then
+if [ -x "$raiz/scripts/odbc.sh" ]; then
+  "$raiz/scripts/odbc.sh" sistema
+elif ! odbcinst -q -d -n "MySQL ODBC 3.51 Driver" >/dev/null 2>&1; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   registro="$(mktemp)"
