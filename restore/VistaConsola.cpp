@@ -94,7 +94,10 @@ Boton InterfazConsola::Mensaje(const QString& texto, const QString& titulo, Icon
   return LeeRespuesta(botones, porDefecto);
 }
 
-void InterfazConsola::ProcesaEventos() { QCoreApplication::processEvents(); }
+// There is no window to repaint and nothing to poll for: only the events the
+// program posted itself are delivered (a poll on every piece of a restore
+// costs more system time than the copy's own reads).
+void InterfazConsola::ProcesaEventos() { QCoreApplication::sendPostedEvents(); }
 
 void InterfazConsola::AbreDocumento(const QString& ruta) {
   terminal_.Linea(QStringLiteral("Abra para editarlo: ") + ruta);
