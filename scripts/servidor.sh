@@ -17,7 +17,6 @@ DIR="$(cd "$DIR" && pwd)"
 SOCKET="$DIR/mysqld.sock"
 PIDF="$DIR/mysqld.pid"
 LOG="$DIR/error.log"
-CONTROLADOR="/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so"
 
 buscaPrograma() {
   local p
@@ -45,12 +44,7 @@ puertoLibre() {
 }
 
 registraControlador() {
-  local ctl="$CONTROLADOR"
-  [ -f "$ctl" ] || ctl="$(find /usr/lib -name libmaodbc.so 2>/dev/null | head -n1)"
-  mkdir -p "$DIR/odbc"
-  printf '[MySQL ODBC 3.51 Driver]\nDescription=MariaDB Connector/ODBC\nDriver=%s\nUsageCount=1\n' \
-    "$ctl" >"$DIR/odbc/odbcinst.ini"
-  : >"$DIR/odbc/odbc.ini"
+  "$(dirname "$0")/odbc.sh" carpeta "$DIR/odbc"
 }
 
 arranca() {
