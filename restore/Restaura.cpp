@@ -322,7 +322,7 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStri
   // The companies whose restore failed or was given up were each reported on
   // the way; the closing notice must not read as if they had been restored.
   if (!fallidas.isEmpty())
-    texto += QStringLiteral("\n\nNo se restauró: ") + fallidas.join(QStringLiteral(", "));
+    texto += QStringLiteral("\r\rNo se restauró: ") + fallidas.join(QStringLiteral(", "));
   UI().Mensaje(texto, QStringLiteral("Atención"), Icono::Informacion);
   return fallidas.isEmpty() ? FinProceder::Completa : FinProceder::Incompleta;
 }
