@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "backup/Respaldo.h"
+#include "db/TempDeODBC.h"
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
@@ -31,11 +32,6 @@ QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
   auto* l = new QLabel(texto, padre);
   l->setObjectName(QString::fromLatin1(nombre));
   return l;
-}
-
-// Every "XXX" of a message, found without regard to case, becomes `texto`.
-QString Reemplazado(QString plantilla, const QString& texto) {
-  return plantilla.replace(QStringLiteral("XXX"), texto, Qt::CaseInsensitive);
 }
 
 // Sets a flag for as long as it lives.
@@ -143,8 +139,8 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   connect(lstArchivos, &QListWidget::currentRowChanged, this, [this] { ClickArchivos(); });
   connect(cmdExaminar, &QPushButton::clicked, this, [this] { ClickExaminar(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Proceder(); });
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* anterior, QWidget* actual) { CambiaFoco(anterior, actual); });
+  cambioDeFoco_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* anterior, QWidget* actual) { CambiaFoco(anterior, actual); });
   txtRuta->installEventFilter(this);
   qApp->installEventFilter(this);
 
@@ -160,7 +156,11 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   txtRuta->setFocus();
 }
 
-frmRestaura::~frmRestaura() { qApp->removeEventFilter(this); }
+frmRestaura::~frmRestaura() {
+  // the controls go before the window: no check of the path on the way out
+  disconnect(cambioDeFoco_);
+  qApp->removeEventFilter(this);
+}
 
 QString frmRestaura::TextoRuta() const { return txtRuta->text(); }
 
@@ -262,7 +262,7 @@ bool frmRestaura::ValidaRuta() {
   QStringList respaldos;
   try {
     if (!Biblioteca::ExisteCarpeta(carpeta)) {
-      UI().Mensaje(Reemplazado(QStringLiteral("La ruta indicada ('XXX') no existe"), escrita),
+      UI().Mensaje(Reemplaza(QStringLiteral("La ruta indicada ('XXX') no existe"), escrita),
                    QStringLiteral("ERROR"), Icono::Error);
       return falla();
     }
@@ -273,7 +273,7 @@ bool frmRestaura::ValidaRuta() {
     return falla();
   }
   if (respaldos.isEmpty()) {
-    UI().Mensaje(Reemplazado(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos"), escrita),
+    UI().Mensaje(Reemplaza(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos"), escrita),
                  QStringLiteral("ERROR"), Icono::Error);
     return falla();
   }

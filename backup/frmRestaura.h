@@ -84,6 +84,7 @@ class frmRestaura : public QDialog, public VistaRestaura {
   // path; the check runs when the focus moves on to another control.
   bool validacionPendiente_ = false;
   bool descartaPulsacion_ = false;
+  QMetaObject::Connection cambioDeFoco_;
 };
 
 // The caption of the window of a mode.

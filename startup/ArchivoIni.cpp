@@ -2,18 +2,12 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include "lib/Regional.h"
 
 namespace restaura {
 
 namespace {
-
-// Windows-1252 characters 0x80..0x9F; the five unassigned ones keep their code.
-constexpr char16_t kCp1252Alto[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool EsComentario(const QString& recortada) {
   return recortada.startsWith(u';') || recortada.startsWith(u'#');
@@ -39,25 +33,12 @@ bool RompeLinea(const QString& t) {
 
 }  // namespace
 
-QString ArchivoIni::Decodifica(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString texto = utf8.decode(bytes);
-  if (!utf8.hasError()) return texto;
-  texto.clear();
-  texto.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    texto.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252Alto[b - 0x80]) : QChar(b));
-  }
-  return texto;
-}
-
 ArchivoIni::ArchivoIni(const QString& ruta) : ruta_(ruta) {
   QFile f(ruta);
   if (!f.open(QIODevice::ReadOnly)) return;
   QByteArray bytes = f.readAll();
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  QString texto = Decodifica(bytes);
+  QString texto = Regional::DeAnsi(bytes);
   crlf_ = texto.contains(QStringLiteral("\r\n"));
   texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   lineas_ = texto.split(u'\n');

@@ -30,9 +30,6 @@ class ArchivoIni {
   // False with `motivo` set when the file cannot be written.
   bool Guarda(QString* motivo = nullptr) const;
 
-  // The text of a file of the product: UTF-8 where valid, else Windows-1252.
-  static QString Decodifica(const QByteArray& bytes);
-
  private:
   QString ruta_;
   QStringList lineas_;
