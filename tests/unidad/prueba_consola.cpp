@@ -182,6 +182,18 @@ TEST_F(Consola, OpcionesIncorrectas) {
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
+// The start-up of the windows runs first: without the product's settings
+// record it says so, the question to edit the settings gets No, and nothing
+// is restored.
+TEST_F(Consola, SinRegistroDelProductoNoRestaura) {
+  QFile::remove(raiz.path() + "/producto/Registro.ini");
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("debe indicarse la ruta correcta de Ondaro Rededed")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("Editar INI: ¿Desea editar el archivo de configuración? No")) << c.texto.toStdString();
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
+}
+
 TEST_F(Consola, AyudaEnEspanol) {
   const Corrida c = Ejecuta({"--help"});
   EXPECT_EQ(c.salida, 0);

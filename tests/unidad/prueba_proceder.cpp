@@ -179,4 +179,16 @@ TEST_F(Proceder, VentanaSinConfirmacionSigueAbiertaYUsable) {
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
+TEST_F(Proceder, VentanaSinRespaldosLoDiceYSigueAbierta) {
+  Config().rutaDatos = datos;
+  frmRestaura ventana(Modo::ExceptuandoVentas);
+  QDir().mkpath(raiz.path() + "/vacia");
+  ventana.txtRuta->setText(raiz.path() + "/vacia/");
+  ASSERT_EQ(ventana.lstArchivos->count(), 0);
+  Guion().Responde(Boton::Aceptar, "La lista de respaldos está vacía");
+  ventana.Command1->click();
+  EXPECT_TRUE(ventana.Command1->isEnabled());
+  EXPECT_NE(ventana.result(), QDialog::Accepted);
+}
+
 }  // namespace
