@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -465,4 +466,15 @@ TEST(QtInterfaz, FocoSaltaLosControlesQueNoLoToman) {
   EXPECT_EQ(QApplication::focusWidget(), a);
   qt.Foco(false);
   EXPECT_EQ(QApplication::focusWidget(), d);
+}
+
+TEST(QtInterfaz, CentraLaVentanaEnLaPantalla) {
+  QWidget w;
+  w.resize(300, 120);
+  w.show();
+  QtInterfaz().CentraVentana(&w);
+  const QRect pantalla = w.screen()->geometry();
+  const QPoint centro = w.frameGeometry().center();
+  EXPECT_LE(std::abs(centro.x() - pantalla.center().x()), 1);
+  EXPECT_LE(std::abs(centro.y() - pantalla.center().y()), 1);
 }
