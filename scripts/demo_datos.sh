@@ -18,7 +18,7 @@ DIR="$(dirname "$DATOS")"
 "$raiz/scripts/odbc.sh" sistema
 
 cliente() {
-  mariadb --no-defaults --socket="$DIR/mysqld.sock" --user=root --default-character-set=utf8mb4 "$@"
+  mariadb --no-defaults --socket="$(readlink -f "$DIR/mysqld.sock")" --user=root --default-character-set=utf8mb4 "$@"
 }
 
 cliente <"$esquema/general.sql"

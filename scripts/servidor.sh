@@ -15,6 +15,12 @@ DIR="${2:-}"
 mkdir -p "$DIR"
 DIR="$(cd "$DIR" && pwd)"
 SOCKET="$DIR/mysqld.sock"
+# A socket path has at most 107 bytes: a deep DIR gets its socket in /tmp,
+# reached through DIR/mysqld.sock all the same.
+if [ "${#SOCKET}" -gt 100 ]; then
+  SOCKET="/tmp/restaura-$(printf '%s' "$DIR" | md5sum | cut -c1-16).sock"
+  ln -sfn "$SOCKET" "$DIR/mysqld.sock"
+fi
 PIDF="$DIR/mysqld.pid"
 LOG="$DIR/error.log"
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <stdexcept>
 
@@ -58,8 +59,11 @@ QString ServidorPruebas::CadenaODBC(const QString& base) const {
 }
 
 QString ServidorPruebas::Cliente(const QStringList& extra, const QByteArray& entrada) const {
-  QStringList args{QStringLiteral("--no-defaults"),
-                   QStringLiteral("--socket=") + carpeta_ + QStringLiteral("/mysqld.sock"),
+  // A deep folder has its socket elsewhere, behind a link (paths of sockets are short).
+  QString socket = carpeta_ + QStringLiteral("/mysqld.sock");
+  QFileInfo info(socket);
+  if (info.isSymLink()) socket = info.symLinkTarget();
+  QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket,
                    QStringLiteral("--user=root"), QStringLiteral("--default-character-set=utf8mb4"),
                    QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("--raw")};
   args += extra;

@@ -200,6 +200,24 @@ TEST_F(OdbcPrueba, ReparacionSinIndiceYLaConexionSigue) {
   EXPECT_EQ(ServidorPruebas::Uno().Valor("select count(*) from orden", "pruebaodbc"), "3");
 }
 
+TEST_F(OdbcPrueba, ServidorDetenidoEsConexionPerdidaSinCaerse) {
+  auto& s = ServidorPruebas::Uno();
+  auto r = Resultado::Abre(cnn, "select n from orden order by n");
+  s.Detiene();
+  bool perdida = false;
+  try {
+    cnn->Ejecuta("select 1");
+  } catch (const FallaBD& f) {
+    perdida = f.Inalcanzable() && f.Numero() == NumError::ServidorInalcanzable;
+  }
+  s.Arranca();
+  EXPECT_TRUE(perdida);
+  EXPECT_EQ(r->CampoN(0).Valor(), "1");  // rows already read stay readable
+  auto nueva = std::make_shared<Conexion>();
+  nueva->Abre(s.CadenaODBC("pruebaodbc"));
+  EXPECT_EQ(Resultado::Abre(nueva, "select count(*) from orden")->CampoN(0).Valor(), "3");
+}
+
 TEST_F(OdbcPrueba, FallaProgramadaEnLaEnesimaSentencia) {
   FallaProgramada::ProgramaConexionPerdida(2);
   EXPECT_NO_THROW(cnn->Ejecuta("select 1"));
