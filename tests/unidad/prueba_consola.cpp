@@ -194,6 +194,31 @@ TEST_F(Consola, SinRegistroDelProductoNoRestaura) {
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
+// With a terminal the question is asked and the answer read ("script" gives
+// the program a pseudo-terminal).
+TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
+  struct Caso { QByteArray entrada; int salida; };
+  const Caso casos[] = {{"s\n", 0}, {"n\n", 1}, {"quizá\nsí\n", 0}, {"\n", 1}};
+  for (const Caso& c : casos) {
+    QDir(datos + "temporalita1").removeRecursively();
+    QDir(datos + "temporalita2").removeRecursively();
+    QProcess p;
+    p.setProgram("script");
+    p.setArguments({"-qec",
+                    programa + "restaura-consola --ruta " + respaldos + " --respaldo abr2313G.CAT --modo todo",
+                    "/dev/null"});
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted()) << "script (util-linux) is needed";
+    p.write(c.entrada);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString texto = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), c.salida) << c.entrada.toStdString() << texto.toStdString();
+    EXPECT_TRUE(texto.contains("elegido: [s/n]")) << texto.toStdString();
+    EXPECT_EQ(QFile::exists(datos + "temporalita2/clientes.MYD"), c.salida == 0) << c.entrada.toStdString();
+  }
+}
+
 TEST_F(Consola, AyudaEnEspanol) {
   const Corrida c = Ejecuta({"--help"});
   EXPECT_EQ(c.salida, 0);
