@@ -85,9 +85,10 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   pctPorcen2->setObjectName(QStringLiteral("pctPorcen2"));
   Command1 = new QPushButton(QStringLiteral("&Proceder"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
-  // Enter moves the focus here; it must never press a button by itself
+  // Enter presses a button only while the button has the focus; elsewhere
+  // it moves the focus (txtRuta) or does nothing
   for (QPushButton* b : {cmdExaminar, Command1}) {
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     b->setDefault(false);
   }
 

@@ -40,6 +40,8 @@ Form1::Form1(QWidget* padre) : QWidget(padre) {
   optOpcion[0]->setChecked(true);
   Command1 = new QPushButton(QStringLiteral("&Proceder"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
+  // Enter on the focused button presses it
+  Command1->setAutoDefault(true);
 
   auto* caja = new QVBoxLayout(this);
   caja->addWidget(Label1);

@@ -195,7 +195,15 @@ TEST_F(VentanasTest, Form1ProcederAbreLaVentanaDelModoElegido) {
           EXPECT_TRUE(v->isModal());
           v->close();
         },
-        [&] { QTest::mouseClick(f.Command1, Qt::LeftButton); });
+        [&] {
+          // by the mouse, or by Enter on the focused button
+          if (c.opcion == 0) {
+            f.Command1->setFocus();
+            QTest::keyClick(f.Command1, Qt::Key_Return);
+          } else {
+            QTest::mouseClick(f.Command1, Qt::LeftButton);
+          }
+        });
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(f.optOpcion[0]->isChecked(), c.opcion != 1);
     EXPECT_EQ(f.optOpcion[1]->isChecked(), c.opcion == 1);
@@ -327,6 +335,17 @@ TEST_F(VentanasTest, RestauraClicConRutaMalaNoPulsaElBoton) {
   EXPECT_EQ(v.procederes, 1);
   EXPECT_EQ(v.lstArchivos->count(), 3);
   EXPECT_EQ(Guion().Cajas().size(), 1u);
+
+  // Enter presses the button that has the focus, and no other
+  v.lstEmpresas->setFocus();
+  QTest::keyClick(v.lstEmpresas, Qt::Key_Return);
+  EXPECT_EQ(v.procederes, 1);
+  v.Command1->setFocus();
+  QTest::keyClick(v.Command1, Qt::Key_Return);
+  EXPECT_EQ(v.procederes, 2);
+  v.lstArchivos->setFocus();
+  QTest::keyClick(v.lstArchivos, Qt::Key_Enter);
+  EXPECT_EQ(v.procederes, 2);
 }
 
 TEST_F(VentanasTest, RestauraExaminar) {
