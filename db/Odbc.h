@@ -75,7 +75,7 @@ void ProgramaConexionPerdida(int enesima);
 // The error a statement the server rejects gives.
 void ProgramaRechazo(int enesima);
 void Quita();
-// How many statements have run since the last Programa/Quita.
+// Statements counted while a failure was programmed (up to the failing one).
 long Sentencias();
 }  // namespace FallaProgramada
 

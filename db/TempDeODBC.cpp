@@ -57,8 +57,9 @@ bool IgualesONulos(const QString& a, const QString& b) {
 QString CadenaConexion(const QString& stServidor, const QString& stBase) {
   const BasesDD& b = Bases();
   QString c = QStringLiteral("DRIVER={MySQL ODBC 3.51 Driver};");
-  if (!libQTRM().AllTrim(stServidor).isEmpty())
-    c += QStringLiteral("SERVER=") + ValorCadena(stServidor) + QLatin1Char(';');
+  // Blanks around the host name would make it a name no server has.
+  const QString servidor = libQTRM().AllTrim(stServidor);
+  if (!servidor.isEmpty()) c += QStringLiteral("SERVER=") + ValorCadena(servidor) + QLatin1Char(';');
   if (!b.cPuerto.trimmed().isEmpty() && libQTRM().mvVal(b.cPuerto) != 0)
     c += QStringLiteral("PORT=") + ValorCadena(b.cPuerto.trimmed()) + QLatin1Char(';');
   c += QStringLiteral("DATABASE=") + ValorCadena(stBase) + QLatin1Char(';');

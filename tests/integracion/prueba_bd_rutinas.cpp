@@ -59,7 +59,7 @@ TEST(CadenaDeConexion, LlevaServidorPuertoUsuarioYClave) {
   EXPECT_EQ(CadenaConexion("  ", "datos1"),
             "DRIVER={MySQL ODBC 3.51 Driver};PORT=3307;DATABASE=datos1;UID=cajero;PWD={a;b}}c};"
             "CHARSET=utf8mb4;");
-  EXPECT_TRUE(CadenaConexion("servidor1", "datos1").startsWith(
+  EXPECT_TRUE(CadenaConexion(" servidor1 ", "datos1").startsWith(
       "DRIVER={MySQL ODBC 3.51 Driver};SERVER=servidor1;PORT=3307;"));
   b.cPuerto = "";
   b.cUsuario = "";
