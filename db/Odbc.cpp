@@ -117,7 +117,8 @@ std::optional<QByteArray> LeeDato(SQLHSTMT st, SQLUSMALLINT col) {
 QString TextoDeFecha(const QString& iso) {
   QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
   if (!d.isValid()) return iso;
-  return Regional::FormateaFecha(d, Regional::PatronFechaCorta());
+  static const QString patron = PatronDeFechaLeida(Regional::PatronFechaCorta());
+  return Regional::FormateaFecha(d, patron);
 }
 
 // The table a query reads, as written after its "from".
@@ -187,6 +188,12 @@ struct ManejadorSentencia {
 };
 
 }  // namespace
+
+QString PatronDeFechaLeida(const QString& patronCorto) {
+  if (patronCorto.contains(QLatin1String("yyyy"))) return patronCorto;
+  QString p = patronCorto;
+  return p.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+}
 
 bool EsTipoNumerico(int tipo) {
   switch (tipo) {

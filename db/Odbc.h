@@ -37,6 +37,11 @@ constexpr int VarBinary = 204;
 constexpr int LongVarBinary = 205;
 }  // namespace TipoCampo
 
+// The pattern in which dates are read from the server: the short date
+// pattern, with the year always in four digits (a two-digit year would come
+// back as another century when the value is written again).
+QString PatronDeFechaLeida(const QString& patronCorto);
+
 // The codes that go into statements without quotes.
 bool EsTipoNumerico(int tipo);
 

@@ -221,7 +221,7 @@ QString LibQTRM::LeeDato(QString& sDato, ResultadoPtr& Tabla) const {
       if (AllTrim(NoNull(contenido)).isEmpty()) return QString(QLatin1String(""));
       auto d = LeeCualquierFecha(valor);
       if (!d) return QString(QLatin1String(""));
-      return Regional::FormateaFecha(*d, Regional::PatronFechaCorta());
+      return Regional::FormateaFecha(*d, PatronDeFechaLeida(Regional::PatronFechaCorta()));
     }
     if (tipo == QLatin1String("B") || tipo == QLatin1String("L"))
       return mvVal(valor) != 0 ? QStringLiteral("1") : QStringLiteral("0");

@@ -56,7 +56,8 @@ TEST_F(OdbcPrueba, ValoresComoTexto) {
   ASSERT_FALSE(r->FinDeDatos());
   EXPECT_EQ(r->CampoDe("V").Valor(), QStringLiteral("ñandú"));  // name without regard to case
   EXPECT_EQ(r->CampoDe("d").Valor(),
-            Regional::FormateaFecha(QDate(2013, 3, 5), Regional::PatronFechaCorta()));
+            Regional::FormateaFecha(QDate(2013, 3, 5),
+                                    PatronDeFechaLeida(Regional::PatronFechaCorta())));
   EXPECT_EQ(r->CampoDe("t").Valor(), QStringLiteral("10:11:12"));
   EXPECT_EQ(r->CampoDe("dt").Valor(), QStringLiteral("2013-03-05 01:02:03"));
   EXPECT_EQ(r->CampoDe("de").Valor(), QStringLiteral("12.50"));
@@ -74,6 +75,13 @@ TEST_F(OdbcPrueba, ValoresComoTexto) {
   } catch (const FallaBD& f) {
     EXPECT_EQ(f.Numero(), NumError::SinRegistroActual);
   }
+}
+
+TEST(FechaLeida, SiempreConAnioDeCuatroCifras) {
+  const std::vector<std::pair<QString, QString>> casos = {
+      {"dd/mm/yyyy", "dd/mm/yyyy"}, {"d/m/yy", "d/m/yyyy"}, {"dd-mm-yy", "dd-mm-yyyy"},
+      {"yyyy/mm/dd", "yyyy/mm/dd"}};
+  for (const auto& [corto, leido] : casos) EXPECT_EQ(PatronDeFechaLeida(corto), leido);
 }
 
 TEST_F(OdbcPrueba, LiteralesLleganTalCual) {

@@ -156,7 +156,7 @@ TEST_F(Tablas, DatosTipificadosDeConfiguracion) {
       {"numero", "42", " 42", "42"},
       {"numero", "-3.5", "-3.5", "-3.5"},
       {"fecha", "23/04/2013", "23/" + Regional::FormateaFecha(QDate(2013, 4, 23), "mmm") + "/2013",
-       Regional::FormateaFecha(QDate(2013, 4, 23), Regional::PatronFechaCorta())},
+       Regional::FormateaFecha(QDate(2013, 4, 23), PatronDeFechaLeida(Regional::PatronFechaCorta()))},
       {"texto", "O'Brien \\ ñandú", "O'Brien \\ ñandú", "O'Brien \\ ñandú"},
       {"raro", "algo", "", ""},
   };
@@ -226,7 +226,7 @@ TEST_F(Tablas, NoNullDaElValorOElVacioDeSuTipo) {
   r->Siguiente();
   const std::vector<std::pair<const char*, QString>> llenos = {
       {"i", "7"}, {"s", "-2"}, {"x", "1.5"},
-      {"d", Regional::FormateaFecha(QDate(2013, 4, 23), Regional::PatronFechaCorta())},
+      {"d", Regional::FormateaFecha(QDate(2013, 4, 23), PatronDeFechaLeida(Regional::PatronFechaCorta()))},
       {"t", "ab"}, {"h", "10:00:00"}, {"m", "1.25"}};
   for (const auto& [campo, valor] : llenos) EXPECT_EQ(L.NoNull(r->CampoDe(campo)), valor) << campo;
 }
