@@ -357,7 +357,7 @@ QString Campo::Nombre() const { return r_->columnas_.at(i_).nombre; }
 int Campo::Tipo() const { return r_->columnas_.at(i_).tipo; }
 QString Campo::Valor() const {
   r_->VerificaFila();
-  return r_->filas_[static_cast<size_t>(r_->pos_)][static_cast<size_t>(i_)];
+  return r_->filas_[static_cast<size_t>(r_->pos_)].Valor(static_cast<size_t>(i_));
 }
 
 // ---------------------------------------------------------------- Resultado
@@ -395,7 +395,7 @@ void Resultado::Llena(void* sentencia) {
   auto st = static_cast<SQLHSTMT>(sentencia);
   SQLRETURN r;
   std::vector<Columna> cols;
-  std::vector<std::vector<QString>> filas;
+  std::vector<Fila> filas;
   SQLSMALLINT nc = 0;
   SQLNumResultCols(st, &nc);
   for (SQLUSMALLINT c = 1; c <= nc; ++c) {
@@ -413,19 +413,23 @@ void Resultado::Llena(void* sentencia) {
       r = SQLFetch(st);
       if (r == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(r)) throw FallaDeManejador(SQL_HANDLE_STMT, st, QStringLiteral("leer"));
-      std::vector<QString> fila;
-      fila.reserve(static_cast<size_t>(nc));
+      Fila fila;
+      fila.inicio.reserve(static_cast<size_t>(nc) + 1);
       for (SQLUSMALLINT c = 1; c <= nc; ++c) {
         auto v = LeeDato(st, c);
+        const auto inicio = static_cast<std::int32_t>(fila.datos.size());
         if (!v) {
-          fila.emplace_back();
+          fila.inicio.push_back(~inicio);
           continue;
         }
-        QString t = QString::fromUtf8(*v);
-        if (t.isNull()) t = QLatin1String("");
-        if (cols[c - 1].tipo == TipoCampo::DBDate) t = TextoDeFecha(t);
-        fila.push_back(t);
+        fila.inicio.push_back(inicio);
+        if (cols[c - 1].tipo == TipoCampo::DBDate)
+          fila.datos += TextoDeFecha(QString::fromUtf8(*v)).toUtf8();
+        else
+          fila.datos += *v;
       }
+      fila.inicio.push_back(static_cast<std::int32_t>(fila.datos.size()));
+      fila.datos.squeeze();
       filas.push_back(std::move(fila));
     }
   }
@@ -483,9 +487,21 @@ void Resultado::Primero() {
 
 std::vector<std::vector<QString>> Resultado::LeeFilas() {
   VerificaFila();
-  std::vector<std::vector<QString>> r(filas_.begin() + pos_, filas_.end());
-  pos_ = Filas();
+  std::vector<std::vector<QString>> r;
+  r.reserve(static_cast<size_t>(Filas() - pos_));
+  for (; pos_ < Filas(); ++pos_) {
+    const Fila& f = filas_[static_cast<size_t>(pos_)];
+    std::vector<QString> valores;
+    valores.reserve(columnas_.size());
+    for (size_t c = 0; c < columnas_.size(); ++c) valores.push_back(f.Valor(c));
+    r.push_back(std::move(valores));
+  }
   return r;
+}
+
+std::int64_t Resultado::CuentaRestantes() const {
+  VerificaFila();
+  return Filas() - pos_;
 }
 
 bool Resultado::Busca(const QString& campo, const QString& valor) {
@@ -494,7 +510,7 @@ bool Resultado::Busca(const QString& campo, const QString& valor) {
   Verifica();
   if (pos_ < 0) pos_ = 0;
   for (; pos_ < Filas(); ++pos_) {
-    const QString& v = filas_[static_cast<size_t>(pos_)][static_cast<size_t>(i)];
+    const QString v = filas_[static_cast<size_t>(pos_)].Valor(static_cast<size_t>(i));
     if (!v.isNull() && v.compare(valor, Qt::CaseInsensitive) == 0) return true;
   }
   return false;
@@ -507,11 +523,11 @@ void Resultado::ActualizaCampo(const QString& campo, const QString& valor) {
   if (tabla_.isEmpty())
     throw FallaBD(NumError::SentenciaRechazada,
                   QStringLiteral("No se sabe a qué tabla pertenece el registro"));
-  const auto& fila = filas_[static_cast<size_t>(pos_)];
+  const Fila& fila = filas_[static_cast<size_t>(pos_)];
   QString donde;
   for (size_t c = 0; c < columnas_.size(); ++c) {
     if (!donde.isEmpty()) donde += QLatin1String(" and ");
-    QString v = fila[c];
+    QString v = fila.Valor(c);
     if (columnas_[c].tipo == TipoCampo::DBDate && !v.isNull()) {
       // the row holds dates as the program shows them
       if (auto d = Regional::LeeFecha(v)) v = d->toString(QStringLiteral("yyyy-MM-dd"));
@@ -522,7 +538,34 @@ void Resultado::ActualizaCampo(const QString& campo, const QString& valor) {
                 Identificador(columnas_[static_cast<size_t>(i)].nombre) + QLatin1Char('=') +
                 cnn_->Literal(valor) + QStringLiteral(" where ") + donde + QStringLiteral(" limit 1");
   cnn_->Ejecuta(sql);
-  filas_[static_cast<size_t>(pos_)][static_cast<size_t>(i)] = valor;
+  std::vector<QString> valores;
+  for (size_t c = 0; c < columnas_.size(); ++c) valores.push_back(fila.Valor(c));
+  valores[static_cast<size_t>(i)] = valor;
+  filas_[static_cast<size_t>(pos_)] = Fila::De(valores);
+}
+
+QString Resultado::Fila::Valor(size_t i) const {
+  const std::int32_t a = inicio[i];
+  if (a < 0) return QString();
+  const std::int32_t b = inicio[i + 1] < 0 ? ~inicio[i + 1] : inicio[i + 1];
+  QString v = QString::fromUtf8(datos.constData() + a, b - a);
+  if (v.isNull()) v = QLatin1String("");  // empty, not NULL
+  return v;
+}
+
+Resultado::Fila Resultado::Fila::De(const std::vector<QString>& valores) {
+  Fila f;
+  for (const QString& v : valores) {
+    const auto inicio = static_cast<std::int32_t>(f.datos.size());
+    if (v.isNull()) {
+      f.inicio.push_back(~inicio);
+      continue;
+    }
+    f.inicio.push_back(inicio);
+    f.datos += v.toUtf8();
+  }
+  f.inicio.push_back(static_cast<std::int32_t>(f.datos.size()));
+  return f;
 }
 
 int Resultado::CuentaCampos() const {

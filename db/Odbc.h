@@ -162,6 +162,9 @@ class Resultado {
   // The rows from the current one to the last, each as its values; the
   // position ends after the last. 3021 when there is no current row.
   std::vector<std::vector<QString>> LeeFilas();
+  // How many rows LeeFilas would give (3021 without a current row); the
+  // position does not move.
+  std::int64_t CuentaRestantes() const;
   // Runs the query again and stands on its first row.
   void Reconsulta();
   // Moves forward from the current row to the first whose column equals the
@@ -195,7 +198,16 @@ class Resultado {
   QString tabla_;
   bool abierto_ = false;
   std::vector<Columna> columnas_;
-  std::vector<std::vector<QString>> filas_;
+  // Each row kept compactly: its values in UTF-8 one after another, and where
+  // each begins (a negative start, ~inicio, marks NULL); one more entry ends
+  // the last value.
+  struct Fila {
+    QByteArray datos;
+    std::vector<std::int32_t> inicio;
+    QString Valor(size_t i) const;
+    static Fila De(const std::vector<QString>& valores);
+  };
+  std::vector<Fila> filas_;
   std::int64_t pos_ = 0;
 };
 

@@ -129,9 +129,10 @@ bool AbreTabla(ResultadoPtr& rstTabla, ConexionPtr& cnnBdD, QString& stTabla, QS
 
 std::int32_t CuentaFilas(ResultadoPtr& rstTabla) {
   try {
-    auto filas = Rst(rstTabla).LeeFilas();
+    // counted where they are kept, without copying them
+    const std::int64_t n = Rst(rstTabla).CuentaRestantes();
     rstTabla->Primero();
-    return static_cast<std::int32_t>(filas.size());
+    return static_cast<std::int32_t>(n);
   } catch (const Falla&) {
     return 0;
   }
