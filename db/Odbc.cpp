@@ -290,6 +290,16 @@ void Conexion::Verifica() const {
 
 QString Conexion::Literal(const QString& valor) const {
   if (valor.isNull()) return QStringLiteral("NULL");
+  if (!barrasEscapan_ && valor.contains(QChar(0))) {
+    // The server ends a statement at a raw NUL: write it as a function.
+    QStringList partes;
+    const QStringList trozos = valor.split(QChar(0));
+    for (int i = 0; i < trozos.size(); ++i) {
+      if (i > 0) partes << QStringLiteral("CHAR(0 USING utf8mb4)");
+      partes << Literal(trozos[i]);
+    }
+    return QStringLiteral("CONCAT(") + partes.join(QLatin1Char(',')) + QLatin1Char(')');
+  }
   QString r;
   r.reserve(valor.size() + 2);
   r += QLatin1Char('\'');
@@ -324,7 +334,7 @@ ResultadoPtr Conexion::Ejecuta(const QString& sql) {
     while (unida.endsWith(QLatin1Char(';'))) unida = unida.chopped(1).trimmed();
     ResultadoPtr r = Resultado::Abre(propia, unida + QStringLiteral("; select 1"));
     propia->Cierra();
-    r->cnn_ = shared_from_this();
+    r->cnn_ = weak_from_this().lock();
     r->sentencia_ = sql;
     return r;
   }
@@ -332,7 +342,7 @@ ResultadoPtr Conexion::Ejecuta(const QString& sql) {
   ManejadorSentencia s;
   SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &s.st);
   QByteArray q = sql.toUtf8();
-  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS);
+  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), static_cast<SQLINTEGER>(q.size()));
   if (r != SQL_NO_DATA && !SQL_SUCCEEDED(r))
     throw FallaDeManejador(SQL_HANDLE_STMT, s.st, QStringLiteral("ejecutar"));
   SQLSMALLINT nc = 0;
@@ -344,7 +354,7 @@ ResultadoPtr Conexion::Ejecuta(const QString& sql) {
     return nullptr;
   }
   auto res = std::make_shared<Resultado>();
-  res->cnn_ = shared_from_this();
+  res->cnn_ = weak_from_this().lock();
   res->sentencia_ = sql;
   res->tabla_ = TablaDe(sql);
   res->Llena(s.st);
@@ -385,7 +395,7 @@ void Resultado::Reconsulta() {
   ManejadorSentencia s;
   SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cnn_->dbc_), &s.st);
   QByteArray q = sentencia_.toUtf8();
-  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS);
+  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), static_cast<SQLINTEGER>(q.size()));
   if (r != SQL_NO_DATA && !SQL_SUCCEEDED(r))
     throw FallaDeManejador(SQL_HANDLE_STMT, s.st, QStringLiteral("abrir"));
   Llena(s.st);

@@ -90,6 +90,7 @@ TEST_F(OdbcPrueba, LiteralesLleganTalCual) {
   const QStringList valores = {QStringLiteral("O'Brien"), QStringLiteral("C:\\ruta\\"),
                                QStringLiteral("ñandú"), QStringLiteral("'); drop table orden; --"),
                                QStringLiteral("a\\'b\"c\\\\"), QString(2000, QLatin1Char('x')) + "é",
+                               QStringLiteral("antes") + QChar(0) + QStringLiteral("') después"),
                                QStringLiteral("")};
   for (int k = 0; k < valores.size(); ++k)
     cnn->Ejecuta(QStringLiteral("insert into textos values (%1, %2)").arg(k).arg(cnn->Literal(valores[k])));
@@ -102,6 +103,20 @@ TEST_F(OdbcPrueba, LiteralesLleganTalCual) {
   }
   EXPECT_TRUE(r->CampoDe("v").Valor().isNull());
   EXPECT_EQ(ServidorPruebas::Uno().Valor("select count(*) from orden", "pruebaodbc"), "3");
+
+  // A server where the backslash is an ordinary character gets the same values.
+  auto& s = ServidorPruebas::Uno();
+  struct ModoOriginal {
+    ~ModoOriginal() { ServidorPruebas::Uno().Ejecuta("SET GLOBAL sql_mode=''"); }
+  } modo;
+  s.Ejecuta("SET GLOBAL sql_mode='NO_BACKSLASH_ESCAPES'");
+  auto otra = std::make_shared<Conexion>();
+  otra->Abre(s.CadenaODBC(QStringLiteral("pruebaodbc")));
+  otra->Ejecuta(QStringLiteral("delete from textos"));
+  for (int k = 0; k < valores.size(); ++k)
+    otra->Ejecuta(QStringLiteral("insert into textos values (%1, %2)").arg(k).arg(otra->Literal(valores[k])));
+  r = Resultado::Abre(otra, QStringLiteral("select v from textos order by k"));
+  for (int k = 0; k < valores.size(); ++k, r->Siguiente()) EXPECT_EQ(r->CampoN(0).Valor(), valores[k]) << k;
 }
 
 TEST_F(OdbcPrueba, RecorridoEnElOrdenDelServidor) {
