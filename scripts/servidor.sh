@@ -40,8 +40,18 @@ responde() {
   "$admin" --no-defaults --socket="$SOCKET" --user=root --connect-timeout=2 ping >/dev/null 2>&1
 }
 
+# The PID of the file, when it is still this server (a stale file may name
+# another process by now).
+pidServidor() {
+  local pid
+  [ -f "$PIDF" ] || return 1
+  pid="$(cat "$PIDF")"
+  [ -n "$pid" ] && tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "--pid-file=$PIDF" || return 1
+  echo "$pid"
+}
+
 vivo() {
-  [ -f "$PIDF" ] && kill -0 "$(cat "$PIDF")" 2>/dev/null
+  pidServidor >/dev/null
 }
 
 puertoLibre() {
@@ -104,9 +114,8 @@ arranca() {
 }
 
 detiene() {
-  [ -f "$PIDF" ] || return 0
   local pid i
-  pid="$(cat "$PIDF")"
+  pid="$(pidServidor)" || { rm -f "$PIDF"; return 0; }
   kill "$pid" 2>/dev/null || { rm -f "$PIDF"; return 0; }
   for i in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || { rm -f "$PIDF"; return 0; }
