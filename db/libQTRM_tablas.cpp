@@ -109,6 +109,15 @@ QString LibQTRM::CreaTabla(ConexionPtr& cnnBdD, const QString& tabla, const Defi
 }
 
 QString LibQTRM::FechaSQL(const QString& stFecha) const {
+  // The server keeps dates with a zero month or day ("2013-00-00"); such a
+  // value read from it goes back as it came.
+  static const QRegularExpression ceros(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+  auto m = ceros.match(stFecha);
+  if (m.hasMatch() && m.captured(1).toInt() > 0 &&
+      (m.captured(2).toInt() == 0 || m.captured(3).toInt() == 0) && m.captured(2).toInt() <= 12 &&
+      m.captured(3).toInt() <= 31)
+    return QStringLiteral("%1-%2-%3").arg(m.captured(1).toInt()).arg(m.captured(2).toInt()).arg(
+        m.captured(3).toInt());
   auto d = LeeCualquierFecha(stFecha);
   if (!d) return QStringLiteral("0000-00-00");
   return QStringLiteral("%1-%2-%3").arg(d->year()).arg(d->month()).arg(d->day());

@@ -299,7 +299,8 @@ TEST_F(Rutinas, PasaCamposCopiaLasColumnasComunesConValoresVacios) {
             "create table origen (n int, d date, t varchar(10), sobra varchar(5), m decimal(6,2));"
             "create table destino (N int, d date, t varchar(10), m decimal(6,2),"
             " nueva varchar(5) default 'x');"
-            "insert into origen values (1, '2013-04-23', 'uno', 's', 1.5), (null, null, null, 's', null);",
+            "insert into origen values (1, '2013-04-23', 'uno', 's', 1.5), (null, null, null, 's', null),"
+            " (2, '2013-04-00', 'sin día', 's', 2);",
             kBase);
   ResultadoPtr o, d;
   QString to = "origen order by n desc", td = "destino where 1=0", c1, c2;
@@ -308,7 +309,8 @@ TEST_F(Rutinas, PasaCamposCopiaLasColumnasComunesConValoresVacios) {
   for (; !o->FinDeDatos(); o->Siguiente()) PasaCampos(o, d, cnn, "destino");
   EXPECT_TRUE(Guion().Cajas().empty()) << Guion().Textos().join("\n").toStdString();
   EXPECT_EQ(s.Consulta("select n, d, t, m, nueva from destino order by n", kBase),
-            QStringList({"0\t0000-00-00\t\t0.00\tx", "1\t2013-04-23\tuno\t1.50\tx"}));
+            QStringList({"0\t0000-00-00\t\t0.00\tx", "1\t2013-04-23\tuno\t1.50\tx",
+                         "2\t2013-04-00\tsin día\t2.00\tx"}));
 
   ResultadoPtr nulo;
   Guion().Responde(Boton::Aceptar, "Error al intentar pasar campos: 91, ");
