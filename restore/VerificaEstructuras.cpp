@@ -1,0 +1,405 @@
+#include "restore/VerificaEstructuras.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+#include "db/TempDeODBC.h"
+#include "lib/Biblioteca.h"
+#include "lib/Interfaz.h"
+#include "lib/libQTRM.h"
+#include "restore/Nombres.h"
+#include "restore/ReemplazaBase.h"
+#include "startup/BasesDD.h"
+
+namespace restaura {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("ERROR");
+const QString kTemporal = QStringLiteral("tablitatmp");
+
+void Error(const QString& texto) { UI().Mensaje(texto, kTitulo, Icono::Critico); }
+
+// One name as an identifier (a dot stays part of the name).
+QString Id(QString nombre) {
+  nombre.replace(QLatin1String("`"), QLatin1String("``"));
+  return QLatin1Char('`') + nombre + QLatin1Char('`');
+}
+
+// The server only keeps tables whose file names are the table names as they
+// stand; any other file of the folder is not a table it could repair.
+bool EsNombreDeTabla(const QString& nombre) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_$]{1,64}$"));
+  return re.match(nombre).hasMatch();
+}
+
+void Suelta(ConexionPtr& cnn) {
+  try {
+    if (cnn && cnn->Abierta()) libQTRM().CierraBdD(cnn);
+  } catch (const Falla&) {
+  }
+  cnn.reset();
+}
+
+void Dibuja(CuadroPorcentaje* barra, int porcentaje) {
+  if (barra) libQTRM().BarraPorcentaje(*barra, porcentaje);
+}
+
+void InformaFallaCopia(const Falla& f, const QString& destino) {
+  if (f.Numero() == NumError::SentenciaRechazada) {
+    Error(QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + destino +
+          QStringLiteral("' es incorrecto: ") + f.Descripcion());
+  } else {
+    Error(QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + destino +
+          QStringLiteral("'. Favor de revisar los valores enviados\r") + f.Descripcion());
+  }
+}
+
+struct Comun {
+  QString nombre;       // as the source names it
+  int indiceOrigen = 0;
+  int tipoOrigen = 0;
+  int tipoDestino = 0;
+  bool mismoTipo = false;  // same column type on both sides, as the server describes them
+};
+
+std::map<QString, QString> TiposDeColumnas(ConexionPtr& cnn, const QString& tabla) {
+  std::map<QString, QString> tipos;
+  ResultadoPtr r = cnn->Ejecuta(QStringLiteral("Describe ") + Id(tabla));
+  if (!r) return tipos;
+  for (r->Primero(); !r->FinDeDatos(); r->Siguiente())
+    tipos[r->CampoN(0).Valor().toLower()] = r->CampoN(1).Valor().toLower();
+  return tipos;
+}
+
+// The columns of `origen` that `destino` also has, in the source's order:
+// the columns PasaCampos copies.
+std::vector<Comun> ColumnasComunes(ConexionPtr& cnn, const QString& origen, const QString& destino) {
+  ResultadoPtr o = cnn->Ejecuta(QStringLiteral("Select * from ") + Id(origen) + QStringLiteral(" limit 0"));
+  ResultadoPtr d = cnn->Ejecuta(QStringLiteral("Select * from ") + Id(destino) + QStringLiteral(" limit 0"));
+  const auto tiposO = TiposDeColumnas(cnn, origen);
+  const auto tiposD = TiposDeColumnas(cnn, destino);
+  std::vector<Comun> comunes;
+  const auto& columnas = o->Columnas();
+  for (int i = 0; i < static_cast<int>(columnas.size()); ++i) {
+    const int j = d->IndiceDe(columnas[static_cast<size_t>(i)].nombre.toLower());
+    if (j < 0) continue;
+    Comun c;
+    c.nombre = columnas[static_cast<size_t>(i)].nombre;
+    c.indiceOrigen = i;
+    c.tipoOrigen = columnas[static_cast<size_t>(i)].tipo;
+    c.tipoDestino = d->Columnas()[static_cast<size_t>(j)].tipo;
+    auto to = tiposO.find(c.nombre.toLower());
+    auto td = tiposD.find(c.nombre.toLower());
+    c.mismoTipo = to != tiposO.end() && td != tiposD.end() && to->second == td->second &&
+                  c.tipoOrigen == c.tipoDestino;
+    comunes.push_back(c);
+  }
+  return comunes;
+}
+
+QString ListaColumnas(const std::vector<Comun>& comunes) {
+  QStringList l;
+  for (const Comun& c : comunes) l << Id(c.nombre);
+  return l.join(QLatin1Char(','));
+}
+
+// What the row-by-row copy writes for a NULL: the empty value of the
+// source column's type (NoNull), as a literal the server converts the
+// same way.
+QString ValorVacio(const Conexion& cnn, int tipoOrigen) {
+  if (EsTipoNumerico(tipoOrigen)) return QStringLiteral("0");
+  QString v = tipoOrigen == TipoCampo::DBDate ? libQTRM().FechaSQL(libQTRM().FechaVacia()) : QString(QLatin1String(""));
+  return cnn.Literal(v);
+}
+
+// The server copies the rows itself, in slices so that the bar advances. A
+// table that is only read scans in the same order every time, so the slices
+// neither overlap nor leave rows out.
+std::int64_t CopiaEnServidor(ConexionPtr& cnn, const QString& origen, const QString& destino,
+                             const std::vector<Comun>& comunes, CuadroPorcentaje* barra) {
+  const std::int64_t total = CuentaRegistros(cnn, origen);
+  QStringList valores;
+  for (const Comun& c : comunes)
+    valores << QStringLiteral("coalesce(%1,%2)").arg(Id(c.nombre), ValorVacio(*cnn, c.tipoOrigen));
+  const QString sql = QStringLiteral("Insert into ") + Id(destino.toLower()) + QStringLiteral(" (") +
+                      ListaColumnas(comunes) + QStringLiteral(") select ") + valores.join(QLatin1Char(',')) +
+                      QStringLiteral(" from ") + Id(origen);
+  const std::int64_t rebanada = std::max<std::int64_t>(10000, (total + 19) / 20);
+  std::int64_t copiadas = 0;
+  Dibuja(barra, 0);
+  for (std::int64_t desde = 0; desde < total; desde += rebanada) {
+    cnn->Ejecuta(sql + QStringLiteral(" limit %1 offset %2").arg(rebanada).arg(desde));
+    copiadas += cnn->FilasAfectadas();
+    Dibuja(barra, PorcentajeRedondeado(std::min(desde + rebanada, total), total));
+  }
+  Dibuja(barra, 100);
+  return copiadas;
+}
+
+std::int64_t CopiaEnPrograma(ConexionPtr& cnn, const QString& origen, const QString& destino,
+                             const std::vector<Comun>& comunes, CuadroPorcentaje* barra,
+                             int filasPorSentencia) {
+  const LibQTRM& L = libQTRM();
+  ResultadoPtr filas = Resultado::Abre(cnn, QStringLiteral("Select * from ") + Id(origen));
+  const std::int64_t total = filas->Filas();
+  const QString cabecera = QStringLiteral("Insert into ") + Id(destino.toLower()) + QStringLiteral(" (") +
+                           ListaColumnas(comunes) + QStringLiteral(") values ");
+  if (filasPorSentencia < 1) filasPorSentencia = 1;
+  QString sql;
+  int enSentencia = 0;
+  std::int64_t k = 0, copiadas = 0;
+  int mostrado = -1;
+  auto envia = [&] {
+    if (enSentencia == 0) return;
+    sql += QLatin1Char(';');
+    cnn->Ejecuta(sql);
+    copiadas += cnn->FilasAfectadas();
+    sql.clear();
+    enSentencia = 0;
+  };
+  Dibuja(barra, 0);
+  for (filas->Primero(); !filas->FinDeDatos(); filas->Siguiente()) {
+    ++k;
+    sql += enSentencia == 0 ? cabecera + QLatin1Char('(') : QStringLiteral(",(");
+    for (size_t i = 0; i < comunes.size(); ++i) {
+      QString v = L.NoNull(filas->CampoN(comunes[i].indiceOrigen));
+      if (i > 0) sql += QLatin1Char(',');
+      sql += ValorSQL(*cnn, comunes[i].tipoDestino, v);
+    }
+    sql += QLatin1Char(')');
+    if (++enSentencia >= filasPorSentencia) {
+      envia();
+      UI().ProcesaEventos();
+    }
+    const int p = PorcentajeRedondeado(k, total);
+    if (p != mostrado) {
+      mostrado = p;
+      Dibuja(barra, p);
+    }
+  }
+  envia();
+  Dibuja(barra, 100);
+  return copiadas;
+}
+
+std::int64_t Copia(ConexionPtr& cnn, const QString& origen, const QString& destino, CuadroPorcentaje* barra,
+                   int filasPorSentencia, bool permiteServidor) {
+  try {
+    const std::vector<Comun> comunes = ColumnasComunes(cnn, origen, destino);
+    bool enServidor = permiteServidor && !comunes.empty();
+    for (const Comun& c : comunes) enServidor = enServidor && c.mismoTipo;
+    if (enServidor) return CopiaEnServidor(cnn, origen, destino, comunes, barra);
+    return CopiaEnPrograma(cnn, origen, destino, comunes, barra, filasPorSentencia);
+  } catch (const Falla& f) {
+    InformaFallaCopia(f, destino);
+    return -1;
+  }
+}
+
+// Reference rows of one table, as CreaTabla takes them.
+bool LeeDefiniciones(ConexionPtr& general, const QString& tabla, Definiciones& defs) {
+  ResultadoPtr r;
+  // The name goes in as a literal: a quote in it cannot change the query.
+  QString texto = QStringLiteral("estructuras where NombreTabla=") + general->Literal(tabla) +
+                  QStringLiteral(" order by NombreTabla,Numero");
+  QString campos;
+  AbreTabla(r, general, texto, campos);
+  if (!r || !r->Abierto()) return false;  // reported by AbreTabla
+  const std::int32_t n = CuentaFilas(r);
+  defs.assign(static_cast<size_t>(n) + 1, {});
+  std::int32_t i = 0;
+  for (; i < n && !r->FinDeDatos(); r->Siguiente()) {
+    UI().ProcesaEventos();
+    ++i;
+    auto& fila = defs[static_cast<size_t>(i)];
+    fila[1] = r->CampoDe(QStringLiteral("Campo")).Valor();
+    if (!fila[1].toLower().contains(QLatin1String("key"))) {
+      fila[2] = r->CampoDe(QStringLiteral("Tipo")).Valor();
+      fila[3] = r->CampoDe(QStringLiteral("Defaulti")).Valor();
+    }
+  }
+  libQTRM().CierraTabla(r);
+  return true;
+}
+
+// Which of the two names "Show tables" lists (lower-cased, as the reference
+// names are).
+void BuscaTablas(ConexionPtr& cnn, const QString& tabla, bool& existe, bool& hayTemporal) {
+  existe = hayTemporal = false;
+  ResultadoPtr r = cnn->Ejecuta(QStringLiteral("Show tables"));
+  if (!r) return;
+  for (r->Primero(); !r->FinDeDatos(); r->Siguiente()) {
+    const QString n = r->CampoN(0).Valor().toLower();
+    if (n == tabla) existe = true;
+    if (n == kTemporal) hayTemporal = true;
+  }
+  libQTRM().CierraTabla(r);
+}
+
+// Steps of one reference table. False after a failure that was reported.
+bool VerificaTabla(VistaRestaura& vista, ConexionPtr& general, ConexionPtr& base, const QString& stBase,
+                   const QString& tabla) {
+  const LibQTRM& L = libQTRM();
+  if (!EsNombreDeTabla(tabla)) {
+    Error(QStringLiteral("La tabla 'XXX' de las estructuras de referencia no tiene un nombre válido; "
+                         "la empresa no se restauró.")
+              .replace(QStringLiteral("XXX"), NombreVisible(tabla)));
+    return false;
+  }
+  Definiciones defs;
+  if (!LeeDefiniciones(general, tabla, defs)) return false;
+
+  base->Ejecuta(QStringLiteral("Drop table if exists ") + Id(kTemporal));
+  L.CreaTabla(base, kTemporal, defs);
+  vista.PonTexto(Control::Label7, Reemplaza(QStringLiteral("Verificando tabla 'XXX'"), tabla));
+
+  bool existe = false, hayTemporal = false;
+  BuscaTablas(base, tabla, existe, hayTemporal);
+  if (!hayTemporal) return false;  // CreaTabla said why
+  if (!existe) L.CreaTabla(base, tabla, defs);
+
+  Dibuja(&vista.Barra(Control::Porcen2), 0);
+
+  const Reparacion rep = ReparaTabla(base, stBase, tabla);
+  if (!rep.correcta) {
+    Error(QStringLiteral("No se pudo reparar la tabla 'XXX': ").replace(QStringLiteral("XXX"), tabla) +
+          rep.mensaje + QStringLiteral("\rLa empresa no se restauró."));
+    base->Ejecuta(QStringLiteral("Drop table if exists ") + Id(kTemporal));
+    return false;
+  }
+
+  const bool columnas = ComparaEstructura(base, kTemporal, tabla);
+  const bool indices = ComparaIndices(base, kTemporal, tabla);
+
+  if (columnas && indices) {
+    base->Ejecuta(QStringLiteral("Drop table ") + Id(kTemporal));
+  } else {
+    const std::int64_t total = CuentaRegistros(base, tabla);
+    std::int64_t copiadas = 0;
+    if (!columnas) {
+      vista.PonTexto(Control::Label7, vista.Texto(Control::Label7) + QStringLiteral(". Estructura diferente"));
+      copiadas = CopiaRegistros(base, tabla, kTemporal, &vista.Barra(Control::Porcen2));
+    } else {
+      vista.PonTexto(Control::Label7, vista.Texto(Control::Label7) + QStringLiteral(". Indices diferentes"));
+      // Same columns, perhaps in another order: by name, never by position.
+      try {
+        const QString lista = ListaColumnas(ColumnasComunes(base, tabla, kTemporal));
+        base->Ejecuta(QStringLiteral("Insert into ") + Id(kTemporal) + QStringLiteral(" (") + lista +
+                      QStringLiteral(") select ") + lista + QStringLiteral(" from ") + Id(tabla));
+        copiadas = base->FilasAfectadas();
+      } catch (const Falla& f) {
+        // e.g. a new unique index that the old rows do not satisfy
+        InformaFallaCopia(f, kTemporal);
+        copiadas = -1;
+      }
+    }
+    const std::int64_t enTemporal = CuentaRegistros(base, kTemporal);
+    if (copiadas < 0 || enTemporal != total) {
+      // The old table stays as it was; without every row the company must
+      // not be put in place.
+      Error(QStringLiteral("No se copiaron todos los registros de la tabla 'XXX' al cambiar su estructura "
+                           "(se copiaron %1 de %2). La tabla se conserva como estaba y la empresa no se "
+                           "restauró.")
+                .replace(QStringLiteral("XXX"), tabla)
+                .arg(std::max<std::int64_t>(enTemporal, 0))
+                .arg(total));
+      base->Ejecuta(QStringLiteral("Drop table if exists ") + Id(kTemporal));
+      return false;
+    }
+    base->Ejecuta(QStringLiteral("Drop table ") + Id(tabla));
+    base->Ejecuta(QStringLiteral("Alter table ") + Id(kTemporal) + QStringLiteral(" rename ") + Id(tabla));
+  }
+  Dibuja(&vista.Barra(Control::Porcen2), 100);
+  return true;
+}
+
+// Repairs every table file of the folder; the names that could not be
+// repaired.
+QStringList ReparaCarpeta(ConexionPtr& base, const QString& stBase, const QString& carpeta) {
+  QStringList fallidas;
+  for (const QString& archivo : Biblioteca::Lista(carpeta + QStringLiteral("*.myd"), Biblioteca::Normal)) {
+    UI().ProcesaEventos();
+    const QString tabla = archivo.left(archivo.size() - 4);
+    // A scratch table left by an interrupted run is dropped, not verified.
+    if (tabla.compare(kTemporal, Qt::CaseInsensitive) == 0) continue;
+    if (!EsNombreDeTabla(tabla)) {
+      fallidas << QStringLiteral("'%1': no es el archivo de una tabla").arg(NombreVisible(archivo));
+      continue;
+    }
+    const Reparacion rep = ReparaTabla(base, stBase, tabla);
+    if (!rep.correcta) fallidas << QStringLiteral("'%1': %2").arg(tabla, rep.mensaje);
+  }
+  return fallidas;
+}
+
+}  // namespace
+
+std::int64_t CopiaRegistros(ConexionPtr& cnn, const QString& origen, const QString& destino,
+                            CuadroPorcentaje* barra, int filasPorSentencia) {
+  return Copia(cnn, origen, destino, barra, filasPorSentencia, true);
+}
+
+std::int64_t CopiaRegistrosPorPrograma(ConexionPtr& cnn, const QString& origen, const QString& destino,
+                                       CuadroPorcentaje* barra, int filasPorSentencia) {
+  return Copia(cnn, origen, destino, barra, filasPorSentencia, false);
+}
+
+bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ordinal) {
+  (void)ordinal;
+  ConexionPtr general, base;
+  // Connections are closed on every way out, a thrown error included.
+  struct Cierre {
+    ConexionPtr& a;
+    ConexionPtr& b;
+    ~Cierre() {
+      Suelta(a);
+      Suelta(b);
+    }
+  } cierre{base, general};
+
+  QString nombreGeneral;
+  ConectaBdD(general, Bases().cRuta, nombreGeneral);
+  if (!general || !general->Abierta()) return false;  // reported by ConectaBdD
+
+  ResultadoPtr referencia;
+  QString textoReferencia = QStringLiteral("estructuras where NombreTabla<>'zzz' order by NombreTabla,Numero");
+  QString campos;
+  AbreTabla(referencia, general, textoReferencia, campos);
+  if (!referencia || !referencia->Abierto()) return false;  // reported by AbreTabla
+
+  ConectaBdD(base, Bases().cRuta, stBase);
+  if (!base || !base->Abierta()) return false;
+
+  const QStringList fallidas = ReparaCarpeta(base, stBase, vista.CarpetaTemporal());
+  if (!fallidas.isEmpty()) {
+    Error(QStringLiteral("No se pudieron reparar tablas de la base de datos 'XXX':\r")
+              .replace(QStringLiteral("XXX"), stBase) +
+          fallidas.join(QLatin1Char('\r')) +
+          QStringLiteral("\rLa empresa no se restauró; la base de datos actual no se modificó."));
+    return false;
+  }
+  base->Ejecuta(QStringLiteral("Drop table if exists ") + Id(kTemporal));
+
+  QString actual;
+  for (referencia->Primero(); !referencia->FinDeDatos(); referencia->Siguiente()) {
+    UI().ProcesaEventos();
+    const QString tabla = referencia->CampoDe(QStringLiteral("NombreTabla")).Valor().toLower();
+    if (tabla == actual) continue;
+    actual = tabla;
+    if (!VerificaTabla(vista, general, base, stBase, tabla)) return false;
+  }
+  libQTRM().CierraTabla(referencia);
+  libQTRM().CierraBdD(base);
+
+  bool resultado = true;
+  if (vista.ModoRestauracion() == Modo::ExceptuandoVentas) {
+    resultado = ReemplazaBase(vista, general, Bases().cMiBase, stBase);
+  }
+  libQTRM().CierraBdD(general);
+  return resultado;
+}
+
+}  // namespace restaura
