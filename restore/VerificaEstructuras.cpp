@@ -11,6 +11,7 @@
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
 #include "restore/ReemplazaBase.h"
+#include "sales/AcumulaVentas.h"
 #include "startup/BasesDD.h"
 
 namespace restaura {
@@ -397,6 +398,8 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   bool resultado = true;
   if (vista.ModoRestauracion() == Modo::ExceptuandoVentas) {
     resultado = ReemplazaBase(vista, general, Bases().cMiBase, stBase);
+  } else {
+    resultado = AcumulaVentas(vista, stBase);
   }
   libQTRM().CierraBdD(general);
   return resultado;

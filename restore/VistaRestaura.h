@@ -8,6 +8,8 @@
 
 namespace restaura {
 
+struct ResumenAcumulacion;
+
 // The two restore modes: everything but the sales, or the sales merged.
 enum class Modo { ExceptuandoVentas, AcumuladaVentas };
 
@@ -33,6 +35,9 @@ class VistaRestaura {
   virtual void PonVisible(Control c, bool visible) = 0;
   // The surface of pctPorcen1 or pctPorcen2, for BarraPorcentaje.
   virtual CuadroPorcentaje& Barra(Control c) = 0;
+  // What the merge of a company's sales did (the console prints it; the
+  // window shows nothing more).
+  virtual void InformaAcumulacion(const ResumenAcumulacion&) {}
 };
 
 }  // namespace restaura
