@@ -1,0 +1,142 @@
+#pragma once
+// Harness of the fault scenarios: a live company on the run's private server,
+// a backup set packed from real MyISAM files, a restore run through the
+// console program or through the engine, and the invariants that must hold
+// whatever fault was injected:
+//   (a) the live company is unchanged, or correctly replaced or merged;
+//   (b) nothing was written outside the temporary database folders, the
+//       set-aside folder and the live company's folder (nor into the backup
+//       folder, the program's folders or next to the data directory);
+//   (c) a failed run says so (a message and exit status 1, or false);
+//   (d) a second run without the fault ends correctly.
+// Each scenario appends its outcome to a results file in the build folder;
+// tests/faults/cifras.sh adds them up.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "apoyo/EscritorRespaldo.h"
+#include "apoyo/ServidorPruebas.h"
+#include "restore/Restaura.h"
+
+namespace restaura::pruebas {
+
+// CHECKSUM TABLE of every table of a database: table -> checksum.
+using Sumas = std::map<QString, QString>;
+Sumas SumasDeBase(const QString& base);
+
+// Files under a folder, recursively: relative path -> size and MD5.
+struct DatosArchivo {
+  std::int64_t largo = 0;
+  QByteArray md5;
+  bool operator==(const DatosArchivo& o) const { return largo == o.largo && md5 == o.md5; }
+};
+using Listado = std::map<QString, DatosArchivo>;
+// `ignora` decides which relative paths are left out.
+Listado ListaArchivos(const QString& carpeta, const std::function<bool(const QString&)>& ignora = {});
+
+// A console transcript for a failure message: progress lines cut to their
+// last state.
+std::string Resumen(const QString& texto);
+
+// Relative paths that differ between two listings (new, changed or gone).
+QStringList Diferencias(const Listado& antes, const Listado& despues);
+
+// The outcome of one run of the console program.
+struct Corrida {
+  int salida = -1;     // exit status; -1 when it did not end normally
+  QString texto;
+};
+
+// The tables the "everything but sales" restore keeps from the live company.
+extern const QStringList kTablasVentas;
+
+class EscenarioFalla : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The live company (current company of the product), afresh, with rows.
+  static QString Viva() { return QStringLiteral("fzviva"); }
+  // A company database afresh with every reference table and a few rows of
+  // each; `semilla` makes their values differ. Values carry quotes,
+  // backslashes, accents and NULLs.
+  void CreaEmpresaConDatos(const QString& base, int semilla) const;
+  // Packs `origen` (a database of the server) into a backup set in the
+  // backup folder, with the given options, after flushing the server's
+  // tables. The source database stays for comparisons.
+  SetRespaldo EmpacaBase(const QString& origen, OpcionesRespaldo op = {});
+
+  // The console program, with its own Restaura.ini and product folder
+  // pointing at the server and its data directory.
+  Corrida Consola(const QStringList& argumentos, int esperaMs = 300000);
+  // The console on a pseudo-terminal: `dialogo` gets the output so far and
+  // may answer (text to write) or act; it is called whenever output
+  // arrives. Returns when the program ends (or `matar` says so).
+  Corrida ConsolaEnTerminal(const QStringList& argumentos,
+                            const std::function<QByteArray(const QString& salida, bool& matar)>& dialogo);
+  QStringList ArgumentosRestaura(const QString& modo = QStringLiteral("todo")) const;
+
+  // The engine in this process with the scripted front end: "&Proceder" over
+  // the companies of the backup, confirmation answered yes.
+  // `alEmpezar` runs once the companies are listed, just before the restore
+  // (where a fault is programmed).
+  FinProceder Engine(Modo modo = Modo::ExceptuandoVentas, const std::function<void()>& alEmpezar = {});
+
+  // The state before the fault.
+  void FotoAntes();
+  // Invariant (b): relative paths of the data directory that changed outside
+  // the allowed folders, and anything changed in the other watched folders.
+  QStringList ArchivosFuera() const;
+  // Invariant (a) for a failed run: the live company's tables and files are
+  // as they were.
+  bool VivaIntacta() const;
+  // Invariant (a) after a run that succeeded, in "todo" mode: the live
+  // company holds the source's tables, with its own sales tables kept; the
+  // former files are in the set-aside folder; no temporary database is left.
+  bool VivaReemplazada(const Sumas& origen, const Sumas& ventasPrevias, QString& detalle) const;
+
+  // Invariant (a) after a run that succeeded, whatever the mode: the live
+  // company replaced or merged as it should be.
+  bool ResultadoCorrecto(Modo modo, QString& detalle) const;
+
+  // Asserts (a), (b) and (c) for a failed run and keeps the outcome for the
+  // scenario's line in the results file. With `caso`, the line is written at
+  // once under that name (a table of cases in one test).
+  void CompruebaFalla(bool fallaInformada, const QString& detalle = {}, const QString& caso = {});
+  // A run that must succeed despite the fault (a wrong disk, a blank line),
+  // or the second run without the fault: asserts the result and (b).
+  // `segunda`: this is the second run of the scenario.
+  void CompruebaExito(int salida, Modo modo, const QString& texto, bool segunda);
+
+  QString DirDatos() const { return datos_; }
+  QString Respaldos() const { return respaldos_; }
+  QString Raiz() const { return raiz_->path(); }
+
+  ServidorPruebas& srv = ServidorPruebas::Uno();
+  SetRespaldo set;          // the last set packed
+  Sumas sumasOrigen;        // the source of that set
+  Sumas sumasVivaAntes;     // the live company before the fault
+  Sumas ventasVivaAntes;    // its sales tables
+
+ private:
+  void EscribeResultado(const QString& caso = {});
+  std::unique_ptr<QTemporaryDir> raiz_;
+  QString datos_, respaldos_, programa_, producto_;
+  Listado datosAntes_, vigiladosAntes_, servidorAntes_;
+  bool anotado_ = false;
+  bool intacta_ = false;
+  int fuera_ = 0;
+  bool exitoFalso_ = false;
+  int segunda_ = -1;  // -1 not run, 0 wrong, 1 right
+};
+
+}  // namespace restaura::pruebas
