@@ -190,6 +190,27 @@ QString DescripcionVolumen(const QString& ruta) {
   return Regional::DeAnsi(QByteArray(cabecera + 10, 70));
 }
 
+namespace {
+
+// What there is of the description of a header cut short, padded to 70;
+// blanks when the volume cannot be read at all.
+QString DescripcionIncompleta(const QString& ruta) {
+  QByteArray cabecera;
+  try {
+    Biblioteca::Archivo a;
+    a.Abre(ruta, Biblioteca::Archivo::Modo::Lectura);
+    const std::int64_t largo = std::min<std::int64_t>(a.Longitud(), 80);
+    cabecera.resize(static_cast<qsizetype>(largo));
+    a.Lee(cabecera.data(), largo);
+    a.Cierra();
+  } catch (const Falla&) {
+    cabecera.clear();
+  }
+  return Regional::DeAnsi(cabecera.mid(10)).leftJustified(70, u' ', true);
+}
+
+}  // namespace
+
 QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo) {
   QStringList lineas;
   if (nombreCatalogo.size() < 7) return lineas;
@@ -208,11 +229,16 @@ QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo)
     return lineas;
   }
   for (const QString& v : volumenes) {
+    QString descripcion;
     try {
-      lineas << DescripcionVolumen(c + v) + QString(10, u' ') + v;
+      descripcion = DescripcionVolumen(c + v);
     } catch (const Falla&) {
-      // a first volume too short for a header, or unreadable, names no company
+      // A damaged first volume still names a company of the backup: left
+      // out, the company would silently go unrestored while the restore
+      // reports success. Listed, its restore fails and says so.
+      descripcion = DescripcionIncompleta(c + v);
     }
+    lineas << descripcion + QString(10, u' ') + v;
   }
   return lineas;
 }

@@ -41,8 +41,9 @@ QString DescripcionVolumen(const QString& ruta);
 // seven characters of the catalog name followed by "E*.001" in `carpeta`,
 // the last 70 header characters, 10 spaces and the volume's file name.
 // A first volume whose header cannot be read (shorter than 80 bytes,
-// unreadable) is left out of the list; a folder that cannot be listed gives
-// an empty list.
+// unreadable) is listed with what there is of its description (blanks when
+// none), so that its restore is tried and fails visibly; a folder that
+// cannot be listed gives an empty list.
 QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo);
 
 // Finds volume `disco`+1 of a set (adds 1 to `disco` first), asking for disks

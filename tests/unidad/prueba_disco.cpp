@@ -131,17 +131,19 @@ TEST(Empresas, LlenaEmpresasListaLasDelRespaldoElegido) {
   op.codigoFecha = "may0113";
   op.sufijo = "1";
   pruebas::EscribeRespaldo(c, {{"c.myd", "z"}}, op);
-  // a stray first volume without a header, and a second volume
+  // a first volume cut inside its header: still a company of the backup,
+  // listed with what there is of its description
   QFile f(c + "/abr2313E9.001");
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("corto");
+  f.write("RESPALDO01CORTA");
   f.close();
 
   const QStringList l = LlenaEmpresas(c + "  ", "ABR2313G.CAT");
-  ASSERT_EQ(l.size(), 2);
+  ASSERT_EQ(l.size(), 3);
   EXPECT_EQ(l[0], QStringLiteral("ABARROTES MÉNDEZ").leftJustified(70) + QString(10, u' ') + "abr2313E1.001");
   EXPECT_EQ(l[1], QStringLiteral("FERRETERÍA NÚÑEZ").leftJustified(70) + QString(10, u' ') + "abr2313E12.001");
   EXPECT_EQ(l[1].right(20).trimmed(), "abr2313E12.001");
+  EXPECT_EQ(l[2], QStringLiteral("CORTA").leftJustified(70) + QString(10, u' ') + "abr2313E9.001");
 
   EXPECT_TRUE(LlenaEmpresas(c, "jun0113G.CAT").isEmpty());
   EXPECT_TRUE(LlenaEmpresas(tmp.path() + "/no-hay", "abr2313G.CAT").isEmpty());
