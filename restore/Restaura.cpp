@@ -12,6 +12,8 @@
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
+#include "restore/ReemplazaBase.h"
+#include "restore/VerificaEstructuras.h"
 #include "restore/Ventas.h"
 
 namespace restaura {
@@ -223,7 +225,14 @@ class Extraccion {
   bool reloj_ = false;
 };
 
+PasoVerificacion& PasoPosterior() {
+  static PasoVerificacion paso;
+  return paso;
+}
+
 }  // namespace
+
+void PonPasoVerificacion(PasoVerificacion paso) { PasoPosterior() = std::move(paso); }
 
 bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   vista.PonTexto(Control::Label5, vista.BaseRestaurada());
@@ -271,8 +280,18 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
     resultado = TrataVentas(vista.ModoRestauracion(), carpetaTemporal, rutaDestino);
 
     // The structure verification, and with it the replacement of the live
-    // database or the merge of the sales, comes here:
-    //   if (resultado) resultado = VerificaEstructuras(nombreTemporal, ordinal);
+    // database or the merge of the sales. An error it throws ends it there,
+    // before the live database is touched.
+    if (resultado) {
+      try {
+        QString temporal = nombreTemporal;
+        resultado = PasoPosterior() ? PasoPosterior()(vista, temporal, ordinal)
+                                    : VerificaEstructuras(vista, temporal, ordinal);
+      } catch (const Falla& f) {
+        MuestraFalla(f);
+        resultado = false;
+      }
+    }
 
     extraccion.QuitaReloj();
   }
@@ -301,6 +320,7 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStri
                    QStringLiteral("Restaurar"), Icono::Pregunta, Botones::SiNo, Boton::No) != Boton::Si)
     return FinProceder::NoConfirmada;
   if (alConfirmar) alConfirmar();
+  IniciaApartados();
 
   QStringList fallidas;
   std::int16_t k = 0;

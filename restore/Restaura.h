@@ -18,6 +18,14 @@ namespace restaura {
 // case nothing after the extraction runs and the live database is untouched.
 bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal);
 
+// The steps after the sales step: the structure verification, and with it
+// the replacement of the current database or the merge of the sales
+// (VerificaEstructuras). Tests of the extraction alone, which run without a
+// database server, put their own here; an empty one restores
+// VerificaEstructuras.
+using PasoVerificacion = std::function<bool(VistaRestaura& vista, QString& base, std::int16_t ordinal)>;
+void PonPasoVerificacion(PasoVerificacion paso);
+
 // The base name of a company line of the company list: its last 20
 // characters, trimmed of spaces, up to the first ".001" (any case). Empty
 // when the line names no first volume.

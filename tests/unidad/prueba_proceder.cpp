@@ -58,6 +58,8 @@ TEST(BaseDeEmpresa, TomaElNombreDelPrimerVolumenDeLaLinea) {
 class Proceder : public ::testing::Test {
  protected:
   void SetUp() override {
+    // the extraction alone: no database server here
+    PonPasoVerificacion([](VistaRestaura&, QString&, std::int16_t) { return true; });
     ASSERT_TRUE(raiz.isValid());
     respaldos = raiz.path() + "/respaldos/";
     datos = raiz.path() + "/datos/";

@@ -44,6 +44,8 @@ QByteArray Marca(const QString& origen, const QString& archivo) { return (origen
 class Ventas : public ::testing::Test {
  protected:
   void SetUp() override {
+    // the extraction alone: no database server here
+    PonPasoVerificacion([](VistaRestaura&, QString&, std::int16_t) { return true; });
     ASSERT_TRUE(raiz.isValid());
     datos = raiz.path() + "/datos/";
     temporal = datos + "temporalita1/";
