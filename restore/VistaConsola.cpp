@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include "sales/AcumulaVentas.h"
+
 namespace restaura {
 
 void Terminal::CierraProgreso() {
@@ -142,6 +144,10 @@ void VistaConsola::PonVisible(Control c, bool visible) {
 }
 
 CuadroPorcentaje& VistaConsola::Barra(Control c) { return c == Control::Porcen1 ? barra1_ : barra2_; }
+
+void VistaConsola::InformaAcumulacion(const ResumenAcumulacion& resumen) {
+  for (const QString& linea : TextoAcumulacion(resumen)) terminal_.Linea(linea);
+}
 
 void VistaConsola::BarraConsola::Dibuja(int porcentaje) {
   if (porcentaje == valor) return;

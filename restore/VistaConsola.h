@@ -70,6 +70,7 @@ class VistaConsola : public VistaRestaura {
   QString Texto(Control c) const override;
   void PonVisible(Control c, bool visible) override;
   CuadroPorcentaje& Barra(Control c) override;
+  void InformaAcumulacion(const ResumenAcumulacion& resumen) override;
 
  private:
   class BarraConsola : public CuadroPorcentaje {

@@ -587,6 +587,7 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal, Res
                    const OpcionesAcumulacion& opciones) {
   resumen = ResumenAcumulacion{};
   QString temporal = sTemporal;
+  resumen.base = temporal.trimmed().toLower();
   QString actual = Bases().cMiBase;
   VerificaTemporal(temporal.trimmed().toLower());
 
@@ -638,6 +639,33 @@ bool AcumulaVentas(VistaRestaura& vista, const QString& sTemporal) {
   }
   vista.InformaAcumulacion(resumen);
   return ok;
+}
+
+QStringList TextoAcumulacion(const ResumenAcumulacion& resumen) {
+  auto pasada = [](const QString& nombre, const ResumenPasada& p, bool femenino) {
+    const QString o = femenino ? QStringLiteral("a") : QStringLiteral("o");
+    QString t = QStringLiteral("  %1 agregad%5s: %2 (%3 partidas); ya acumulad%5s: %4")
+                    .arg(nombre)
+                    .arg(p.agregados)
+                    .arg(p.lineas)
+                    .arg(p.omitidos)
+                    .arg(o);
+    if (p.completados > 0)
+      t += QStringLiteral("; completad%3s: %1 (%2 partidas)").arg(p.completados).arg(p.lineasCompletadas).arg(o);
+    if (p.fallidos > 0) t += QStringLiteral("; no se pudieron grabar: %1").arg(p.fallidos);
+    return t;
+  };
+  QStringList r;
+  r << QStringLiteral("Acumulación de ventas de '%1' en '%2':").arg(resumen.base, Bases().cMiBase.toLower());
+  r << pasada(QStringLiteral("Tickets"), resumen.ventas, false);
+  r << pasada(QStringLiteral("Devoluciones"), resumen.devoluciones, true);
+  if (!resumen.completa)
+    r << QStringLiteral("  La acumulación no terminó; la base de datos temporal se conserva.");
+  else if (resumen.temporalBorrada)
+    r << QStringLiteral("  La base de datos temporal se borró.");
+  else
+    r << QStringLiteral("  La base de datos temporal se conserva: vuelva a restaurar este respaldo para completar.");
+  return r;
 }
 
 }  // namespace restaura

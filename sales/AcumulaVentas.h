@@ -3,6 +3,7 @@
 // lines, point-of-sale returns and their lines) to the current company
 // database under new numbers, and dropping the temporary database.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "db/Odbc.h"
@@ -64,5 +65,8 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal,
 // restore reports its errors ("Error No. ...") and gives false; the view is
 // told what the merge did in either case.
 bool AcumulaVentas(VistaRestaura& vista, const QString& sTemporal);
+
+// The summary as lines of text, for the console.
+QStringList TextoAcumulacion(const ResumenAcumulacion& resumen);
 
 }  // namespace restaura
