@@ -331,13 +331,29 @@ Reparacion LeeReparacion(Resultado& rst) {
   if (!rst.FinDeDatos()) rep.filas = rst.LeeFilas();
   rst.Primero();
   rep.correcta = !rep.filas.empty() && tipo >= 0 && texto >= 0;
+  QString primera;  // the first message that says the table did not come back whole
   for (const auto& f : rep.filas) {
     if (tipo < 0 || texto < 0) break;
-    rep.mensaje = f[static_cast<size_t>(texto)];
-    if (f[static_cast<size_t>(tipo)].compare(QLatin1String("error"), Qt::CaseInsensitive) == 0 ||
-        f[static_cast<size_t>(texto)].compare(QLatin1String("Operation failed"), Qt::CaseInsensitive) == 0)
+    const QString& t = f[static_cast<size_t>(tipo)];
+    const QString& m = f[static_cast<size_t>(texto)];
+    rep.mensaje = m;
+    bool mala = t.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0 ||
+                m.compare(QLatin1String("Operation failed"), Qt::CaseInsensitive) == 0;
+    // A damaged data file is "repaired" by skipping what cannot be read
+    // ("Found block that points outside data file", "Wrong bytesec ...;
+    // Skipped", "Found wrong record"), and the status still says OK: the
+    // table is then short of its rows. Rebuilding the index of a sound file
+    // only says how many rows it found.
+    if (t.compare(QLatin1String("info"), Qt::CaseInsensitive) == 0) mala = true;
+    if (t.compare(QLatin1String("warning"), Qt::CaseInsensitive) == 0 &&
+        !m.startsWith(QLatin1String("Number of rows changed from 0 to ")))
+      mala = true;
+    if (mala) {
       rep.correcta = false;
+      if (primera.isEmpty()) primera = m;
+    }
   }
+  if (!primera.isEmpty()) rep.mensaje = primera;
   return rep;
 }
 

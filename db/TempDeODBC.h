@@ -65,8 +65,10 @@ QString Reemplaza(const QString& stPlantilla, const QString& stValor);
 // What "Repair table ... use_frm" reported.
 struct Reparacion {
   std::vector<std::vector<QString>> filas;  // Table, Op, Msg_type, Msg_text
-  bool correcta = false;                     // no "error" row, no "Operation failed"
-  QString mensaje;                           // the last message of the server
+  // No "error" row, no "Operation failed", and no record skipped on the
+  // way (an "info" row, a warning other than the count of rows found).
+  bool correcta = false;
+  QString mensaje;  // the message that tells the failure, else the last one
 };
 // Repairs a table from its data and definition files. The statement runs on
 // a connection of its own (see Conexion::Ejecuta), so cnnBdD stays usable.
