@@ -197,11 +197,12 @@ void EscenarioFalla::CreaEmpresaConDatos(const QString& base, int semilla) const
   srv.Ejecuta(sql.replace(QStringLiteral("{s}"), s), base);
 }
 
-SetRespaldo EscenarioFalla::EmpacaBase(const QString& origen, OpcionesRespaldo op) {
+SetRespaldo EscenarioFalla::EmpacaBase(const QString& base, OpcionesRespaldo op) {
+  origen = base;
   srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
-  sumasOrigen = SumasDeBase(origen);
+  sumasOrigen = SumasDeBase(base);
   srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
-  QDir carpeta(datos_ + origen);
+  QDir carpeta(datos_ + base);
   std::vector<ArchivoRespaldo> archivos;
   // Only the table files: the product's backups carry no db.opt.
   for (ArchivoRespaldo& a : ArchivosDeCarpeta(carpeta.path()))
@@ -278,11 +279,21 @@ Corrida EscenarioFalla::ConsolaEnTerminal(
 }
 
 FinProceder EscenarioFalla::Engine(Modo modo, const std::function<void()>& alEmpezar) {
-  VistaPrueba vista(modo, respaldos_, datos_);
+  VistaPrueba v(modo, respaldos_, datos_);
   srv.LlenaBases(Viva());
   const QStringList empresas = LlenaEmpresas(respaldos_, set.catalogoGeneral);
+  terminada = false;
+  vista = &v;
   if (alEmpezar) alEmpezar();
-  return ProcedeRestauracion(vista, static_cast<int>(BuscaRespaldos(respaldos_).size()), empresas);
+  FinProceder fin = FinProceder::Incompleta;
+  try {
+    fin = ProcedeRestauracion(v, static_cast<int>(BuscaRespaldos(respaldos_).size()), empresas);
+  } catch (const FinAplicacion&) {
+    terminada = true;
+  }
+  vista = nullptr;
+  Guion().AlProcesar(nullptr);
+  return fin;
 }
 
 void EscenarioFalla::FotoAntes() {
@@ -291,6 +302,10 @@ void EscenarioFalla::FotoAntes() {
   ventasVivaAntes.clear();
   for (const QString& t : kTablasVentas) ventasVivaAntes[t] = sumasVivaAntes[t];
   srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
+  filasVivaAntes.clear();
+  for (const QString& t : {QStringLiteral("tickets"), QStringLiteral("ticketsdetalle"), QStringLiteral("devolucionpdv"),
+                           QStringLiteral("devolucionpdvdet")})
+    filasVivaAntes[t] = srv.Consulta(QStringLiteral("SELECT * FROM `%1`").arg(t), Viva());
   datosAntes_ = ListaArchivos(datos_, EsDelServidor);
   vigiladosAntes_ = ListaArchivos(Raiz());
   servidorAntes_ = ListaArchivos(srv.Carpeta(), [](const QString& r) {
@@ -344,13 +359,72 @@ bool EscenarioFalla::VivaReemplazada(const Sumas& origen, const Sumas& ventasPre
 
 bool EscenarioFalla::ResultadoCorrecto(Modo modo, QString& detalle) const {
   if (modo == Modo::ExceptuandoVentas) return VivaReemplazada(sumasOrigen, ventasVivaAntes, detalle);
-  detalle += QStringLiteral("modo sin comprobación");
-  return false;
+  return VivaAcumulada(detalle);
 }
 
-void EscenarioFalla::CompruebaFalla(bool fallaInformada, const QString& detalle, const QString& caso) {
+bool EscenarioFalla::VivaAcumulada(QString& detalle) const {
+  struct Pasada {
+    QString cabecera, detalle, numero, marca;
+  };
+  const Pasada pasadas[] = {{"tickets", "ticketsdetalle", "Venta", "Venta2"},
+                            {"devolucionpdv", "devolucionpdvdet", "Devolucion", "Devolucion2"}};
+  auto Columnas = [&](const QString& tabla, const QStringList& fuera) {
+    QStringList r;
+    for (const QString& c : srv.Consulta(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                                        "TABLE_SCHEMA='%1' AND TABLE_NAME='%2' ORDER BY ORDINAL_POSITION")
+                                             .arg(origen, tabla)))
+      if (!fuera.contains(c, Qt::CaseInsensitive)) r << c;
+    return r;
+  };
+  auto Iguales = [](const QStringList& cols, const QString& a, const QString& b) {
+    QStringList r;
+    for (const QString& c : cols) r << QStringLiteral("%1.`%3` <=> %2.`%3`").arg(a, b, c);
+    return r.join(QStringLiteral(" AND "));
+  };
+  for (const Pasada& p : pasadas) {
+    // Every header of the backup, once, with its values.
+    const QStringList colsC = Columnas(p.cabecera, {p.numero, p.marca});
+    const QString faltan = srv.Valor(
+        QStringLiteral("SELECT COUNT(*) FROM `%1`.`%2` b WHERE (SELECT COUNT(*) FROM `%3`.`%2` v WHERE v.`%4` = b.`%5` AND %6) <> 1")
+            .arg(origen, p.cabecera, Viva(), p.marca, p.numero, Iguales(colsC, QStringLiteral("v"), QStringLiteral("b"))));
+    if (faltan != QStringLiteral("0")) detalle += QStringLiteral("%1: %2 del respaldo no están una vez; ").arg(p.cabecera, faltan);
+    // Every line, under its header's new number.
+    const QStringList colsD = Columnas(p.detalle, {p.numero});
+    const QString lineas = srv.Valor(
+        QStringLiteral("SELECT COUNT(*) FROM `%1`.`%2` bl JOIN `%1`.`%3` b ON b.`%5` = bl.`%5` WHERE "
+                       "(SELECT COUNT(*) FROM `%4`.`%2` vl JOIN `%4`.`%3` v ON v.`%5` = vl.`%5` "
+                       "WHERE v.`%6` = b.`%5` AND v.Fecha <=> b.Fecha AND %7) <> 1")
+            .arg(origen, p.detalle, p.cabecera, Viva(), p.numero, p.marca,
+                 Iguales(colsD, QStringLiteral("vl"), QStringLiteral("bl"))));
+    if (lineas != QStringLiteral("0")) detalle += QStringLiteral("%1: %2 del respaldo no están una vez; ").arg(p.detalle, lineas);
+    // The live rows of before, still there; nothing else added.
+    for (const QString& t : {p.cabecera, p.detalle}) {
+      const QStringList ahora = srv.Consulta(QStringLiteral("SELECT * FROM `%1`").arg(t), Viva());
+      for (const QString& f : filasVivaAntes.at(t))
+        if (!ahora.contains(f)) detalle += QStringLiteral("%1: se perdió la fila %2; ").arg(t, f);
+      const int respaldo = srv.Valor(QStringLiteral("SELECT COUNT(*) FROM `%1`.`%2`").arg(origen, t)).toInt();
+      if (ahora.size() != filasVivaAntes.at(t).size() + respaldo)
+        detalle += QStringLiteral("%1: %2 filas en vez de %3; ")
+                       .arg(t)
+                       .arg(ahora.size())
+                       .arg(filasVivaAntes.at(t).size() + respaldo);
+    }
+  }
+  // The other tables are not touched by a merge (the counters of sistema move).
+  const Sumas ahora = SumasDeBase(Viva());
+  for (const auto& [tabla, suma] : sumasVivaAntes) {
+    if (tabla == QStringLiteral("sistema") || filasVivaAntes.count(tabla)) continue;
+    if (ahora.count(tabla) == 0 || ahora.at(tabla) != suma) detalle += QStringLiteral("%1 cambió; ").arg(tabla);
+  }
+  for (const QString& d : QDir(datos_).entryList({QStringLiteral("temporalita*")}, QDir::Dirs))
+    detalle += QStringLiteral("quedó %1; ").arg(d);
+  return detalle.isEmpty();
+}
+
+void EscenarioFalla::CompruebaFalla(bool fallaInformada, const QString& detalle, const QString& caso,
+                                    std::optional<bool> intacta) {
   anotado_ = true;
-  intacta_ = VivaIntacta();
+  intacta_ = intacta ? *intacta : VivaIntacta();
   const QStringList fuera = ArchivosFuera();
   fuera_ = static_cast<int>(fuera.size());
   exitoFalso_ = !fallaInformada;

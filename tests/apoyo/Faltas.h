@@ -19,12 +19,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/ServidorPruebas.h"
+#include "apoyo/VistaPrueba.h"
 #include "restore/Restaura.h"
 
 namespace restaura::pruebas {
@@ -89,7 +91,12 @@ class EscenarioFalla : public ::testing::Test {
   // the companies of the backup, confirmation answered yes.
   // `alEmpezar` runs once the companies are listed, just before the restore
   // (where a fault is programmed).
+  // A program that asked to end at once (a lost server, the retry declined)
+  // gives Incompleta with `terminada` set.
   FinProceder Engine(Modo modo = Modo::ExceptuandoVentas, const std::function<void()>& alEmpezar = {});
+  bool terminada = false;
+  // The view of the engine run in progress (for fault hooks), else null.
+  VistaPrueba* vista = nullptr;
 
   // The state before the fault.
   void FotoAntes();
@@ -107,11 +114,18 @@ class EscenarioFalla : public ::testing::Test {
   // Invariant (a) after a run that succeeded, whatever the mode: the live
   // company replaced or merged as it should be.
   bool ResultadoCorrecto(Modo modo, QString& detalle) const;
+  // Invariant (a) after a merge: every sale and return of the source (the
+  // packed database) is in the live company exactly once, with its values
+  // and lines; the live company's own rows and other tables are as before.
+  bool VivaAcumulada(QString& detalle) const;
 
   // Asserts (a), (b) and (c) for a failed run and keeps the outcome for the
   // scenario's line in the results file. With `caso`, the line is written at
   // once under that name (a table of cases in one test).
-  void CompruebaFalla(bool fallaInformada, const QString& detalle = {}, const QString& caso = {});
+  // `intacta`: the caller's own judgement of (a), when the live company may
+  // rightly have changed (a replacement or merge stopped half-way).
+  void CompruebaFalla(bool fallaInformada, const QString& detalle = {}, const QString& caso = {},
+                      std::optional<bool> intacta = std::nullopt);
   // A run that must succeed despite the fault (a wrong disk, a blank line),
   // or the second run without the fault: asserts the result and (b).
   // `segunda`: this is the second run of the scenario.
@@ -126,6 +140,8 @@ class EscenarioFalla : public ::testing::Test {
   Sumas sumasOrigen;        // the source of that set
   Sumas sumasVivaAntes;     // the live company before the fault
   Sumas ventasVivaAntes;    // its sales tables
+  QString origen = QStringLiteral("fzorigen");  // the database the set was packed from
+  std::map<QString, QStringList> filasVivaAntes;  // rows of the merged tables
 
  private:
   void EscribeResultado(const QString& caso = {});

@@ -1,0 +1,293 @@
+// Faults after the extraction: a damaged table in the backup, the server out
+// of reach when the verification starts, the server lost in the middle of a
+// rebuild, of the replacement of the live company and of a merge of sales;
+// and merges run twice. The live company must end unchanged, or replaced or
+// merged correctly, and a failed run must say so.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "apoyo/Faltas.h"
+#include "apoyo/InterfazGuion.h"
+
+using namespace restaura;
+using namespace restaura::pruebas;
+
+namespace {
+
+QByteArray Lee(const QString& ruta) {
+  QFile f(ruta);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Graba(const QString& ruta, const QByteArray& datos) {
+  QFile f(ruta);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
+  f.write(datos);
+}
+
+// The confirmation yes, every other question the answer that gives up.
+Boton Rinde(const Caja& c) {
+  if (c.titulo == QStringLiteral("Restaurar")) return Boton::Si;
+  if (c.botones == Botones::AceptarCancelar) return Boton::Cancelar;
+  if (c.botones == Botones::SiNo) return Boton::No;
+  return Boton::Aceptar;
+}
+
+bool Contiene(const QStringList& textos, const QString& parte) {
+  for (const QString& t : textos)
+    if (t.contains(parte)) return true;
+  return false;
+}
+
+class FaltaServidor : public EscenarioFalla {
+ protected:
+  void SetUp() override {
+    EscenarioFalla::SetUp();
+    if (HasFatalFailure()) return;
+    CreaEmpresaConDatos(QStringLiteral("fzorigen"), 2);
+    // Enough rows for a rebuild and a merge to take a while; values with
+    // quotes, backslashes, accents and NULLs among them.
+    srv.Ejecuta(QStringLiteral(
+                    "INSERT INTO clientes (Cliente, Nombre, Direccion, Credito, Alta) SELECT CONCAT('M', seq), "
+                    "CONCAT('Cliente ''', seq, '\\\\ Ñ'), IF(seq % 3 = 0, NULL, 'Av. Juárez'), seq / 7, "
+                    "IF(seq % 5 = 0, NULL, '2012-01-01' + INTERVAL seq DAY) FROM seq_1_to_300;"
+                    "INSERT INTO tickets (Venta, Fecha, Hora, Usuario, Nombre, Total, Cliente) SELECT 1000 + seq, "
+                    "'2013-04-20' - INTERVAL (seq % 9) DAY, '12:00:00', 'caja', IF(seq % 4 = 0, NULL, "
+                    "CONCAT('Venta \"', seq, '\" O''Brien')), seq * 1.25, NULL FROM seq_1_to_150;"
+                    "INSERT INTO ticketsdetalle (Venta, Partida, Fecha, Producto, Descrip, Cantidad, Precio) "
+                    "SELECT t.Venta, p.seq, t.Fecha, 'P2', IF(p.seq = 2, NULL, 'Línea \\\\ ''a'''), p.seq, 3.5 "
+                    "FROM tickets t JOIN seq_1_to_2 p WHERE t.Venta > 1000;"
+                    "INSERT INTO devolucionpdv (Devolucion, Fecha, Usuario, Total, Ticket) SELECT 100 + seq, "
+                    "'2013-04-19', 'caja', seq, 1000 + seq FROM seq_1_to_40;"
+                    "INSERT INTO devolucionpdvdet (Devolucion, Partida, Fecha, Producto, Descrip, Cantidad, Ticket, "
+                    "PartidaTicket) SELECT Devolucion, 1, Fecha, 'P2', NULL, 1, Ticket, 1 FROM devolucionpdv "
+                    "WHERE Devolucion > 100;"
+                    "FLUSH TABLES;"),
+                QStringLiteral("fzorigen"));
+  }
+
+  // The answers of the run: the confirmation yes, then `f`.
+  void Responde(std::function<Boton(const Caja&)> f = Rinde) {
+    Guion().Reinicia();
+    Guion().RespondeCon([f](const Caja& c) { return c.titulo == QStringLiteral("Restaurar") ? Boton::Si : f(c); });
+  }
+
+  // Stops the server once `cuando` holds, on one of the program's yields.
+  void DetieneCuando(std::function<bool()> cuando) {
+    auto hecho = std::make_shared<bool>(false);
+    Guion().AlProcesar([this, cuando, hecho] {
+      if (*hecho || !vista || !cuando()) return;
+      *hecho = true;
+      srv.Detiene();
+    });
+  }
+
+  void SegundaCorrida(Modo modo) {
+    if (!srv.Responde()) srv.Arranca();
+    Responde();
+    const FinProceder fin = Engine(modo);
+    CompruebaExito(fin == FinProceder::Completa ? 0 : 1, modo, Guion().Textos().join('\n'), true);
+  }
+};
+
+// A data file of the backup that is garbage: whatever the repair makes of it,
+// the live company is not replaced by it... unless the table comes out whole.
+TEST_F(FaltaServidor, ArchivoDeDatosDanadoEnElRespaldo) {
+  struct Caso {
+    const char* caso;
+    QString archivo;
+    std::function<QByteArray(const QByteArray&)> dana;
+  };
+  const Caso casos[] = {
+      {"definicion-basura", QStringLiteral("clientes.frm"),
+       [](const QByteArray& a) { return Patron(a.size(), 7); }},
+      {"datos-cortados", QStringLiteral("clientes.MYD"), [](const QByteArray& a) { return a.left(a.size() / 2 + 3); }},
+      {"datos-basura", QStringLiteral("clientes.MYD"), [](const QByteArray& a) { return Patron(a.size(), 9); }},
+  };
+  for (const Caso& k : casos) {
+    QDir(Respaldos()).removeRecursively();
+    const QString ruta = DirDatos() + QStringLiteral("fzdanada/");
+    // A folder of table files the server never opened (it would not drop
+    // a table whose definition is garbage).
+    QDir(ruta).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(ruta));
+    for (const QString& n : QDir(DirDatos() + QStringLiteral("fzorigen")).entryList(QDir::Files))
+      if (n != QStringLiteral("db.opt")) QFile::copy(DirDatos() + QStringLiteral("fzorigen/") + n, ruta + n);
+    Graba(ruta + k.archivo, k.dana(Lee(ruta + k.archivo)));
+    EmpacaBase(QStringLiteral("fzdanada"));
+    QDir(ruta).removeRecursively();
+    FotoAntes();
+    Responde();
+    const FinProceder fin = Engine();
+    const QStringList textos = Guion().Textos();
+    EXPECT_EQ(fin, FinProceder::Incompleta) << k.caso << "\n" << textos.join('\n').toStdString();
+    CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'), QString::fromLatin1(k.caso));
+  }
+}
+
+// The server cannot be reached when the verification begins. Without a
+// terminal the retry question gets No: the program ends, saying so. On a
+// terminal, with the server back, Yes goes on to a correct restore.
+TEST_F(FaltaServidor, ServidorInalcanzableAlVerificar) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  srv.Detiene();
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QStringLiteral("¿Desea reintentar abrir la base de datos?"))) << Resumen(c.texto);
+  srv.Arranca();
+  CompruebaFalla(c.salida == 1, c.texto);
+
+  FotoAntes();
+  srv.Detiene();
+  int preguntas = 0;
+  const Corrida otra = ConsolaEnTerminal(ArgumentosRestaura(), [&](const QString& salida, bool&) -> QByteArray {
+    const int vistas = static_cast<int>(salida.count(QStringLiteral("¿Desea reintentar abrir la base de datos?")));
+    if (vistas <= preguntas) return {};
+    preguntas = vistas;
+    srv.Arranca();
+    return "s\n";
+  });
+  EXPECT_GE(preguntas, 1) << Resumen(otra.texto);
+  CompruebaExito(otra.salida, Modo::ExceptuandoVentas, otra.texto, true);
+}
+
+// The server stops while a table that differs from its reference is being
+// rebuilt row by row.
+TEST_F(FaltaServidor, ServidorDetenidoAMitadDeUnaReconstruccion) {
+  srv.Ejecuta(QStringLiteral("ALTER TABLE clientes DROP COLUMN Correo; FLUSH TABLES;"), QStringLiteral("fzorigen"));
+  EmpacaBase(QStringLiteral("fzorigen"));
+  // What the rebuilt company must hold: the reference structure, the rows,
+  // a NULL written as the empty value of its column (as a rebuild copies).
+  CreaEmpresaConDatos(QStringLiteral("fzesperada"), 2);
+  srv.Ejecuta(QStringLiteral("DELETE FROM clientes; INSERT INTO clientes (Cliente, Nombre, RFC, Direccion, Telefono, "
+                             "Credito, Saldo, Alta) SELECT IFNULL(Cliente, ''), IFNULL(Nombre, ''), IFNULL(RFC, ''), "
+                             "IFNULL(Direccion, ''), IFNULL(Telefono, ''), IFNULL(Credito, 0), IFNULL(Saldo, 0), "
+                             "IFNULL(Alta, '0000-00-00') FROM fzorigen.clientes; FLUSH TABLES;"),
+              QStringLiteral("fzesperada"));
+  Sumas esperadas = sumasOrigen;
+  esperadas[QStringLiteral("clientes")] = SumasDeBase(QStringLiteral("fzesperada"))[QStringLiteral("clientes")];
+  srv.BorraBase(QStringLiteral("fzesperada"));
+  FotoAntes();
+
+  int filas = 0;
+  Responde();
+  const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
+    DetieneCuando([&] {
+      return vista->Texto(Control::Label7).contains(QStringLiteral("Estructura diferente")) && ++filas == 3;
+    });
+  });
+  const QStringList textos = Guion().Textos();
+  EXPECT_EQ(filas, 3) << "the rebuild was not reached: " << textos.join('\n').toStdString();
+  EXPECT_EQ(fin, FinProceder::Incompleta) << textos.join('\n').toStdString();
+  srv.Arranca();
+  CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'));
+
+  sumasOrigen = esperadas;
+  SegundaCorrida(Modo::ExceptuandoVentas);
+}
+
+// The server stops while the live company is being replaced: once its files
+// are set aside, and once the restored files are in its place.
+TEST_F(FaltaServidor, ServidorDetenidoAMitadDelReemplazo) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  struct Caso {
+    const char* caso;
+    std::function<bool()> cuando;
+  };
+  const QString apartado = DirDatos() + QStringLiteral("dsh") + Viva();
+  const QString viva = DirDatos() + Viva();
+  const Caso casos[] = {
+      {"apartada", [&] { return QDir(apartado).entryList(QDir::Files).size() >= 5; }},
+      {"en-su-lugar", [&] { return QFile::exists(viva + QStringLiteral("/tickets.frm")) &&
+                                   !QFile::exists(viva + QStringLiteral("/db.opt")); }},
+  };
+  for (const Caso& k : casos) {
+    QDir(apartado).removeRecursively();
+    CreaEmpresaConDatos(Viva(), 1);
+    FotoAntes();
+    Responde();
+    const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] { DetieneCuando(k.cuando); });
+    const QStringList textos = Guion().Textos();
+    const bool detenido = !srv.Responde();
+    srv.Arranca();
+    EXPECT_TRUE(detenido) << k.caso << ": the replacement was not reached";
+    EXPECT_EQ(fin, FinProceder::Incompleta) << k.caso << "\n" << textos.join('\n').toStdString();
+    // Stopped before the live company was dropped it must be whole; after,
+    // the restored company must be whole in its place (the temporary
+    // database may be left behind then).
+    bool bien = VivaIntacta();
+    QString detalle;
+    if (!bien) {
+      const Sumas ahora = SumasDeBase(Viva());
+      for (const auto& [t, s] : sumasOrigen) {
+        const auto i = ahora.find(t);
+        if (i == ahora.end() || i->second != (kTablasVentas.contains(t) ? ventasVivaAntes[t] : s))
+          detalle += t + QLatin1Char(' ');
+      }
+      bien = detalle.isEmpty();
+    }
+    CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n') + QStringLiteral("\ntablas: ") + detalle,
+                   QString::fromLatin1(k.caso), bien);
+  }
+  QDir(apartado).removeRecursively();
+  CreaEmpresaConDatos(Viva(), 1);
+  FotoAntes();
+  SegundaCorrida(Modo::ExceptuandoVentas);
+}
+
+// The server stops in the middle of a merge of sales; after it is back, a
+// new run over the same backup completes the merge without doubling a sale.
+TEST_F(FaltaServidor, ServidorDetenidoAMitadDeUnaAcumulacion) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  int pasos = 0;
+  Responde();
+  const FinProceder fin = Engine(Modo::AcumuladaVentas, [&] {
+    DetieneCuando([&] {
+      // The merge runs once the last table has been verified; the server
+      // goes once sale headers are in and before their lines are.
+      if (!vista->Texto(Control::Label7).contains(QStringLiteral("'ticketsdetalle'"))) return false;
+      if (vista->barra2.valores.empty() || vista->barra2.valores.back() != 100) return false;
+      if (++pasos < 100) return false;
+      return srv.Valor(QStringLiteral("SELECT COUNT(*) FROM tickets WHERE Venta2 <> 0"), Viva()).toInt() > 0;
+    });
+  });
+  const QStringList textos = Guion().Textos();
+  const bool detenido = !srv.Responde();
+  srv.Arranca();
+  EXPECT_TRUE(detenido) << "the merge was not reached";
+  EXPECT_EQ(fin, FinProceder::Incompleta) << textos.join('\n').toStdString();
+  const int lineas = srv.Valor(QStringLiteral("SELECT COUNT(*) FROM ticketsdetalle d JOIN tickets t ON t.Venta = d.Venta "
+                                              "WHERE t.Venta2 <> 0"), Viva()).toInt();
+  EXPECT_LT(lineas, 303) << "the server stopped after the merge";
+  // The live company's own rows and tables must be as they were; sales
+  // merged so far may stay (a new run completes them).
+  QString detalle;
+  VivaAcumulada(detalle);
+  bool propias = true;
+  for (const QString& l : detalle.split(QStringLiteral("; ")))
+    if (l.contains(QStringLiteral("se perdió")) || l.contains(QStringLiteral(" cambió"))) propias = false;
+  CompruebaFalla(fin == FinProceder::Incompleta || terminada, textos.join('\n') + detalle, {}, propias);
+
+  SegundaCorrida(Modo::AcumuladaVentas);
+}
+
+// A merge run twice over the same backup adds its sales once.
+TEST_F(FaltaServidor, AcumulacionDosVeces) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  Responde();
+  FinProceder fin = Engine(Modo::AcumuladaVentas);
+  CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::AcumuladaVentas, Guion().Textos().join('\n'), false);
+  const QString folio = srv.Valor(QStringLiteral("SELECT Contenido FROM sistema WHERE Dato='Venta'"), Viva());
+  Responde();
+  fin = Engine(Modo::AcumuladaVentas);
+  CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::AcumuladaVentas, Guion().Textos().join('\n'), true);
+  EXPECT_EQ(srv.Valor(QStringLiteral("SELECT Contenido FROM sistema WHERE Dato='Venta'"), Viva()), folio)
+      << "the second merge took new numbers";
+}
+
+}  // namespace
