@@ -60,18 +60,21 @@ void InformaFallaCopia(const Falla& f, const QString& destino) {
 
 struct Comun {
   QString nombre;       // as the source names it
+  bool admiteNulos = true;
   int indiceOrigen = 0;
   int tipoOrigen = 0;
   int tipoDestino = 0;
   bool mismoTipo = false;  // same column type on both sides, as the server describes them
 };
 
-std::map<QString, QString> TiposDeColumnas(ConexionPtr& cnn, const QString& tabla) {
-  std::map<QString, QString> tipos;
+// Type and null flag of each column, as "Describe" gives them.
+std::map<QString, std::pair<QString, bool>> TiposDeColumnas(ConexionPtr& cnn, const QString& tabla) {
+  std::map<QString, std::pair<QString, bool>> tipos;
   ResultadoPtr r = cnn->Ejecuta(QStringLiteral("Describe ") + Id(tabla));
   if (!r) return tipos;
   for (r->Primero(); !r->FinDeDatos(); r->Siguiente())
-    tipos[r->CampoN(0).Valor().toLower()] = r->CampoN(1).Valor().toLower();
+    tipos[r->CampoN(0).Valor().toLower()] = {r->CampoN(1).Valor().toLower(),
+                                             r->CampoN(2).Valor().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0};
   return tipos;
 }
 
@@ -94,8 +97,9 @@ std::vector<Comun> ColumnasComunes(ConexionPtr& cnn, const QString& origen, cons
     c.tipoDestino = d->Columnas()[static_cast<size_t>(j)].tipo;
     auto to = tiposO.find(c.nombre.toLower());
     auto td = tiposD.find(c.nombre.toLower());
-    c.mismoTipo = to != tiposO.end() && td != tiposD.end() && to->second == td->second &&
+    c.mismoTipo = to != tiposO.end() && td != tiposD.end() && to->second.first == td->second.first &&
                   c.tipoOrigen == c.tipoDestino;
+    c.admiteNulos = to == tiposO.end() || to->second.second;
     comunes.push_back(c);
   }
   return comunes;
@@ -111,7 +115,12 @@ QString ListaColumnas(const std::vector<Comun>& comunes) {
 // source column's type (NoNull), as a literal the server converts the
 // same way.
 QString ValorVacio(const Conexion& cnn, int tipoOrigen) {
-  if (EsTipoNumerico(tipoOrigen)) return QStringLiteral("0");
+  // Numbers, decimals and big integers: the empty text that NoNull gives a
+  // decimal reaches its column as 0 too; a plain 0 spares the server a text
+  // conversion of every value.
+  if (EsTipoNumerico(tipoOrigen) || tipoOrigen == TipoCampo::Numeric || tipoOrigen == TipoCampo::BigInt ||
+      tipoOrigen == TipoCampo::UnsignedBigInt || tipoOrigen == TipoCampo::UnsignedTinyInt)
+    return QStringLiteral("0");
   QString v = tipoOrigen == TipoCampo::DBDate ? libQTRM().FechaSQL(libQTRM().FechaVacia()) : QString(QLatin1String(""));
   return cnn.Literal(v);
 }
@@ -124,18 +133,24 @@ std::int64_t CopiaEnServidor(ConexionPtr& cnn, const QString& origen, const QStr
   const std::int64_t total = CuentaRegistros(cnn, origen);
   QStringList valores;
   for (const Comun& c : comunes)
-    valores << QStringLiteral("coalesce(%1,%2)").arg(Id(c.nombre), ValorVacio(*cnn, c.tipoOrigen));
+    valores << (c.admiteNulos ? QStringLiteral("coalesce(%1,%2)").arg(Id(c.nombre), ValorVacio(*cnn, c.tipoOrigen))
+                              : Id(c.nombre));
   const QString sql = QStringLiteral("Insert into ") + Id(destino.toLower()) + QStringLiteral(" (") +
                       ListaColumnas(comunes) + QStringLiteral(") select ") + valores.join(QLatin1Char(',')) +
                       QStringLiteral(" from ") + Id(origen);
   const std::int64_t rebanada = std::max<std::int64_t>(10000, (total + 19) / 20);
   std::int64_t copiadas = 0;
   Dibuja(barra, 0);
+  // Into an empty table one statement builds the plain indexes once at its
+  // end; over several slices they are built once at the end too.
+  const bool enRebanadas = total > rebanada;
+  if (enRebanadas) cnn->Ejecuta(QStringLiteral("Alter table ") + Id(destino.toLower()) + QStringLiteral(" disable keys"));
   for (std::int64_t desde = 0; desde < total; desde += rebanada) {
     cnn->Ejecuta(sql + QStringLiteral(" limit %1 offset %2").arg(rebanada).arg(desde));
     copiadas += cnn->FilasAfectadas();
     Dibuja(barra, PorcentajeRedondeado(std::min(desde + rebanada, total), total));
   }
+  if (enRebanadas) cnn->Ejecuta(QStringLiteral("Alter table ") + Id(destino.toLower()) + QStringLiteral(" enable keys"));
   Dibuja(barra, 100);
   return copiadas;
 }
