@@ -288,13 +288,14 @@ class Acumulacion {
         Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select m.Nueva,") +
         Lista(p.columnas, QStringLiteral("t.")) + QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") +
         Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(kTablaMapa) + QStringLiteral(" m on m.Vieja=t.") +
-        Id(p.numero) + QStringLiteral(" where m.Nueva between %1 and %2 order by m.Nueva");
+        Id(p.numero) + QStringLiteral(" where m.Nueva between %1 and %2 and t.") + Id(p.numero) +
+        QStringLiteral(" between %3 and %4 order by m.Nueva");
     const QString insertaLineas =
         QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) + QLatin1Char(',') +
         Lista(p.columnasDetalle) + QStringLiteral(") Select m.Nueva,") + Lista(p.columnasDetalle, QStringLiteral("d.")) +
         QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d join ") + Id(kTablaMapa) +
-        QStringLiteral(" m on m.Vieja=d.") + Id(p.numero) +
-        QStringLiteral(" where m.Nueva between %1 and %2 order by m.Nueva,d.`Partida`");
+        QStringLiteral(" m on m.Vieja=d.") + Id(p.numero) + QStringLiteral(" where m.Nueva between %1 and %2 and d.") +
+        Id(p.numero) + QStringLiteral(" between %3 and %4 order by m.Nueva,d.`Partida`");
 
     const size_t bloque = static_cast<size_t>(std::max(1, opciones_.ventasPorBloque));
     for (size_t i = 0; i < nuevas.size(); i += bloque) {
@@ -315,9 +316,14 @@ class Acumulacion {
                   QStringLiteral(" where Dato=") + a_->Literal(p.contador));
       UI().ProcesaEventos();
 
+      // Both numberings rise together: the group is a range of each, which
+      // keeps the server from reading the backup's whole table per group.
       const QString desde = QString::number(pares.front().second);
       const QString hasta = QString::number(pares.back().second);
-      bool entero = EjecutaBloque(insertaCabeceras.arg(desde, hasta), static_cast<std::int64_t>(pares.size()));
+      const QString viejoDesde = QString::number(pares.front().first);
+      const QString viejoHasta = QString::number(pares.back().first);
+      bool entero = EjecutaBloque(insertaCabeceras.arg(desde, hasta, viejoDesde, viejoHasta),
+                                  static_cast<std::int64_t>(pares.size()));
       UI().ProcesaEventos();
       if (entero) {
         r.agregados += static_cast<std::int64_t>(pares.size());
@@ -334,7 +340,7 @@ class Acumulacion {
             r.lineas += CompletaLineas(p, viejo, QString::number(nuevo), r, true);
           continue;
         }
-        entero = EjecutaBloque(insertaLineas.arg(desde, hasta), lineasEsperadas);
+        entero = EjecutaBloque(insertaLineas.arg(desde, hasta, viejoDesde, viejoHasta), lineasEsperadas);
         if (entero) r.lineas += lineasEsperadas;
         UI().ProcesaEventos();
         if (!entero) {

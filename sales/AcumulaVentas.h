@@ -35,7 +35,7 @@ struct OpcionesAcumulacion {
   // was first written; slow, kept to check the fast way against.
   bool porRegistro = false;
   // Headers written per group of statements on the fast way.
-  int ventasPorBloque = 2000;
+  int ventasPorBloque = 10000;
 };
 
 // Merges the sales of the temporary database `sTemporal` into Bases().cMiBase

@@ -1,0 +1,130 @@
+// Sales merge benchmark: AcumulaVentas of one temporary database into one
+// company, against the server copying the same rows into an identical
+// company with "Insert into ... select". Both pairs of databases are
+// prepared by bench/acumulacion.sh on its private server.
+//
+//   bench-acumulacion PUERTO VIVA1 TEMPORAL1 VIVA2 TEMPORAL2 [POR_REGISTRO]
+//
+// POR_REGISTRO (optional, a number of tickets): also times the row-by-row
+// way over that many tickets of TEMPORAL2's copy and VIVA2's copy, made here.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "db/Odbc.h"
+#include "db/TempDeODBC.h"
+#include "lib/Interfaz.h"
+#include "restore/VistaConsola.h"
+#include "sales/AcumulaVentas.h"
+#include "startup/BasesDD.h"
+
+using namespace restaura;
+
+namespace {
+
+double Segundos(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+void Ejecuta(ConexionPtr& c, const QString& sql) { c->Ejecuta(sql); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 6) {
+    std::fprintf(stderr, "uso: %s PUERTO VIVA1 TEMPORAL1 VIVA2 TEMPORAL2 [POR_REGISTRO]\n", argv[0]);
+    return 2;
+  }
+  Terminal terminal(stderr);
+  InterfazConsola interfaz(terminal, true, false);
+  PonInterfaz(&interfaz);
+  BasesDD& b = Bases();
+  b.cRuta = QStringLiteral("127.0.0.1");
+  b.cPuerto = QString::fromLocal8Bit(argv[1]);
+  b.cUsuario = QStringLiteral("root");
+  const QString viva1 = argv[2], temporal1 = argv[3], viva2 = argv[4], temporal2 = argv[5];
+  const long porRegistro = argc > 6 ? std::atol(argv[6]) : 0;
+
+  try {
+    // The merge.
+    b.cMiBase = viva1;
+    ResumenAcumulacion resumen;
+    QElapsedTimer t;
+    t.start();
+    OpcionesAcumulacion opciones;
+    if (qEnvironmentVariableIsSet("VENTAS_POR_BLOQUE"))
+      opciones.ventasPorBloque = qEnvironmentVariableIntValue("VENTAS_POR_BLOQUE");
+    const bool ok = AcumulaVentas(temporal1, QString(), resumen, opciones);
+    const double acumula = Segundos(t);
+    const double resumenTotal = static_cast<double>(resumen.ventas.agregados);
+    for (const QString& l : TextoAcumulacion(resumen)) std::printf("%s\n", l.toUtf8().constData());
+    if (!ok) {
+      std::fprintf(stderr, "la acumulación no terminó bien\n");
+      return 1;
+    }
+
+    // The same rows copied by the server.
+    QString base = viva2;
+    ConexionPtr c;
+    ConectaBdD(c, b.cRuta, base);
+    const QString t2 = temporal2;
+    t.restart();
+    Ejecuta(c, "insert into tickets (Venta,Fecha,Hora,Usuario,Facturada,Descuento,Autorizo,Efectivo,TC,Tarjeta,"
+               "Banco,Nombre,Vendedor,Total,IVA,Adicional,Cliente,Venta2) select Venta+1000000,Fecha,Hora,"
+               "Usuario,Facturada,Descuento,Autorizo,Efectivo,TC,Tarjeta,Banco,Nombre,Vendedor,Total,IVA,"
+               "Adicional,Cliente,Venta from " + t2 + ".tickets order by Venta");
+    Ejecuta(c, "insert into ticketsdetalle (Venta,Partida,Fecha,Hora,Producto,Descrip,Cantidad,Precio,Usuario,"
+               "Descuento,CostoProm,Precio1,IVA,Adicional,ImpI,ImpA,Estatus,Suprimida,Devueltos,ClaveAlterna)"
+               " select Venta+1000000,Partida,Fecha,Hora,Producto,Descrip,Cantidad,Precio,Usuario,Descuento,"
+               "CostoProm,Precio1,IVA,Adicional,ImpI,ImpA,Estatus,Suprimida,Devueltos,ClaveAlterna from " + t2 +
+               ".ticketsdetalle order by Venta,Partida");
+    Ejecuta(c, "insert into devolucionpdv (Devolucion,Fecha,Hora,Usuario,Descuento,Autorizo,Vendedor,Total,IVA,"
+               "Adicional,Ticket,Devolucion2) select Devolucion+1000000,Fecha,Hora,Usuario,Descuento,Autorizo,"
+               "Vendedor,Total,IVA,Adicional,Ticket,Devolucion from " + t2 + ".devolucionpdv order by Devolucion");
+    Ejecuta(c, "insert into devolucionpdvdet (Devolucion,Partida,Fecha,Hora,Producto,Descrip,Cantidad,Precio,"
+               "Usuario,Descuento,CostoProm,Precio1,IVA,Adicional,ImpI,ImpA,Ticket,PartidaTicket) select "
+               "Devolucion+1000000,Partida,Fecha,Hora,Producto,Descrip,Cantidad,Precio,Usuario,Descuento,"
+               "CostoProm,Precio1,IVA,Adicional,ImpI,ImpA,Ticket,PartidaTicket from " + t2 +
+               ".devolucionpdvdet order by Devolucion,Partida");
+    const double copia = Segundos(t);
+    std::printf("acumulación:             %.2f s\n", acumula);
+    std::printf("insert into ... select:  %.2f s\n", copia);
+    std::printf("proporción (acumulación / copia): %.2f\n", acumula / copia);
+
+    if (porRegistro > 0) {
+      // Row by row over the first tickets and returns of a fresh copy.
+      const QString n = QString::number(porRegistro);
+      Ejecuta(c, "drop database if exists bench_fila_t");
+      Ejecuta(c, "drop database if exists bench_fila_v");
+      Ejecuta(c, "create database bench_fila_t");
+      Ejecuta(c, "create database bench_fila_v");
+      for (const char* tabla : {"tickets", "ticketsdetalle", "devolucionpdv", "devolucionpdvdet", "sistema"}) {
+        Ejecuta(c, QStringLiteral("create table bench_fila_v.%1 like %2.%1").arg(tabla, viva2));
+        if (QString(tabla) != "sistema")
+          Ejecuta(c, QStringLiteral("create table bench_fila_t.%1 like %2.%1").arg(tabla, viva2));
+      }
+      Ejecuta(c, "insert into bench_fila_v.sistema select * from " + viva2 + ".sistema");
+      Ejecuta(c, "insert into bench_fila_v.tickets select * from " + viva2 + ".tickets where Venta <= 100000");
+      Ejecuta(c, "insert into bench_fila_t.tickets select * from " + t2 + ".tickets where Venta <= " + n);
+      Ejecuta(c, "insert into bench_fila_t.ticketsdetalle select * from " + t2 + ".ticketsdetalle where Venta <= " + n);
+      Ejecuta(c, "insert into bench_fila_t.devolucionpdv select * from " + t2 + ".devolucionpdv where Devolucion <= " +
+                     QString::number(porRegistro / 10));
+      Ejecuta(c, "insert into bench_fila_t.devolucionpdvdet select * from " + t2 +
+                     ".devolucionpdvdet where Devolucion <= " + QString::number(porRegistro / 10));
+      b.cMiBase = "bench_fila_v";
+      OpcionesAcumulacion op;
+      op.porRegistro = true;
+      t.restart();
+      AcumulaVentas("bench_fila_t", QString(), resumen, op);
+      const double fila = Segundos(t);
+      // Per ticket (with its lines and its share of the returns), extrapolated.
+      std::printf("registro por registro, %ld tickets: %.2f s; a escala: %.1f veces la copia\n", porRegistro, fila,
+                  fila * (resumenTotal / porRegistro) / copia);
+      Ejecuta(c, "drop database if exists bench_fila_v");
+    }
+    libQTRM().CierraBdD(c);
+  } catch (const Falla& f) {
+    std::fprintf(stderr, "Error No. %d: %s\n", f.Numero(), f.Descripcion().toUtf8().constData());
+    return 1;
+  }
+  return 0;
+}
