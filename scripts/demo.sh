@@ -63,6 +63,7 @@ fi
 if [ -x "$raiz/scripts/demo_datos.sh" ]; then
   "$raiz/scripts/demo_datos.sh" "$datos" "$puerto"
   "$raiz/scripts/demo_respaldos.sh" "$datos" "$demo/respaldos"
+  "$raiz/scripts/demo_ventas.sh" "$datos" "$demo/respaldos"
 else
   echo "scripts/demo_datos.sh no está: el programa arranca sin servidor ni datos de demostración." >&2
 fi

@@ -66,6 +66,9 @@ empaca() {
   mv "$salida"/* "$DESTINO/"
 }
 
+# Sourced (by demo_ventas.sh): the definitions above only.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
 cliente -e "DROP DATABASE IF EXISTS $BASE; CREATE DATABASE $BASE"
 { cliente -N -B --raw duruzerivorar <"$esquema/empresa.sql"; cat "$esquema/datos_demo.sql"; } | cliente "$BASE"
 cliente -e "FLUSH TABLES"
