@@ -138,7 +138,7 @@ void EscenarioFalla::SetUp() {
       QDir(datos_ + d).removeRecursively();
   }
   srv.CargaGeneral();
-  CreaEmpresaConDatos(Viva(), 1);
+  PreparaViva();
 
   // The console program in a folder of its own, with settings that point at
   // the run's server; every key present, so that the start-up writes nothing.
@@ -159,6 +159,8 @@ void EscenarioFalla::SetUp() {
   Graba(producto_ + QStringLiteral("Ondaro.ini"),
         (QStringLiteral("[Particulares]\r\nUltima empresa=") + Viva() + QStringLiteral("\r\n")).toUtf8());
 }
+
+void EscenarioFalla::PreparaViva() { CreaEmpresaConDatos(Viva(), 1); }
 
 void EscenarioFalla::TearDown() {
   Biblioteca::QuitaFallas();
@@ -305,7 +307,11 @@ void EscenarioFalla::FotoAntes() {
   filasVivaAntes.clear();
   for (const QString& t : {QStringLiteral("tickets"), QStringLiteral("ticketsdetalle"), QStringLiteral("devolucionpdv"),
                            QStringLiteral("devolucionpdvdet")})
-    filasVivaAntes[t] = srv.Consulta(QStringLiteral("SELECT * FROM `%1`").arg(t), Viva());
+    try {
+      filasVivaAntes[t] = srv.Consulta(QStringLiteral("SELECT * FROM `%1`").arg(t), Viva());
+    } catch (const std::runtime_error&) {
+      filasVivaAntes[t].clear();  // a live database without sales (the general one)
+    }
   datosAntes_ = ListaArchivos(datos_, EsDelServidor);
   vigiladosAntes_ = ListaArchivos(Raiz());
   servidorAntes_ = ListaArchivos(srv.Carpeta(), [](const QString& r) {

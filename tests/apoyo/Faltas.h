@@ -67,7 +67,10 @@ class EscenarioFalla : public ::testing::Test {
   void TearDown() override;
 
   // The live company (current company of the product), afresh, with rows.
-  static QString Viva() { return QStringLiteral("fzviva"); }
+  QString Viva() const { return viva_; }
+  // Run by SetUp: the live company afresh (CreaEmpresaConDatos).
+  virtual void PreparaViva();
+  QString viva_ = QStringLiteral("fzviva");
   // A company database afresh with every reference table and a few rows of
   // each; `semilla` makes their values differ. Values carry quotes,
   // backslashes, accents and NULLs.

@@ -291,3 +291,72 @@ TEST_F(FaltaServidor, AcumulacionDosVeces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values with quotes, backslashes, accents and NULLs, read back as they were
+// written, after a replacement and after a merge.
+TEST_F(FaltaServidor, ValoresConComillasDiagonalesAcentosYNulos) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  const QString consulta = QStringLiteral(
+      "SELECT Nombre, RFC, Direccion, IFNULL(Telefono, 'NULO'), IFNULL(Alta, 'NULO') FROM clientes WHERE Cliente IN "
+      "('C2-1', 'C2-2', 'M3', 'M5') ORDER BY Cliente");
+  const QStringList esperadas = srv.Consulta(consulta, QStringLiteral("fzorigen"));
+  ASSERT_EQ(esperadas.size(), 4);
+  EXPECT_EQ(esperadas[0].section('\t', 0, 1), QStringLiteral("O'Hara \"el Ñandú\" 2\tRFC\\2"));
+  Responde();
+  ASSERT_EQ(Engine(Modo::ExceptuandoVentas), FinProceder::Completa) << Guion().Textos().join('\n').toStdString();
+  EXPECT_EQ(srv.Consulta(consulta, Viva()), esperadas);
+  CompruebaExito(0, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), false);
+
+  // The merge: the backup's sale with quotes and NULLs under its new number.
+  const QString ventas = QStringLiteral(
+      "SELECT IFNULL(t.Nombre, 'NULO'), IFNULL(t.Cliente, 'NULO'), IFNULL(d.Descrip, 'NULO'), d.Partida FROM tickets t "
+      "JOIN ticketsdetalle d ON d.Venta = t.Venta WHERE t.%1 IN (200, 201, 1001, 1004) ORDER BY t.%1, d.Partida");
+  const QStringList enRespaldo = srv.Consulta(ventas.arg(QStringLiteral("Venta")), QStringLiteral("fzorigen"));
+  ASSERT_EQ(enRespaldo.size(), 7);
+  CreaEmpresaConDatos(Viva(), 1);
+  Responde();
+  ASSERT_EQ(Engine(Modo::AcumuladaVentas), FinProceder::Completa) << Guion().Textos().join('\n').toStdString();
+  EXPECT_EQ(srv.Consulta(ventas.arg(QStringLiteral("Venta2")), Viva()), enRespaldo);
+}
+
+// The general database restored as the current one: its reference rows
+// come back from the backup, its former files are set aside, and nothing
+// outside those two folders and the temporary one is written.
+class FaltaGeneral : public FaltaServidor {
+ protected:
+  FaltaGeneral() { viva_ = QStringLiteral("duruzerivorar"); }
+  void PreparaViva() override {
+    srv.BorraBase(viva_);
+    srv.CargaGeneral();
+  }
+  void TearDown() override {
+    FaltaServidor::TearDown();
+    QDir(DirDatos() + QStringLiteral("dsh") + viva_).removeRecursively();
+    srv.BorraBase(viva_);
+    srv.CargaGeneral();
+  }
+};
+
+TEST_F(FaltaGeneral, RestauraLaBaseGeneral) {
+  // The backup: the general database with one more reference row (of the
+  // table "zzz", which the verification never reads).
+  CreaEmpresaConDatos(QStringLiteral("fzgeneral"), 3);
+  srv.Ejecuta(QStringLiteral("DROP DATABASE fzgeneral; CREATE DATABASE fzgeneral; "
+                             "CREATE TABLE fzgeneral.estructuras LIKE duruzerivorar.estructuras; "
+                             "INSERT INTO fzgeneral.estructuras SELECT * FROM duruzerivorar.estructuras; "
+                             "INSERT INTO fzgeneral.estructuras VALUES ('zzz', 1, 'Respaldo ''general''', '', ''); "
+                             "FLUSH TABLES;"));
+  EmpacaBase(QStringLiteral("fzgeneral"));
+  srv.BorraBase(QStringLiteral("fzgeneral"));
+  FotoAntes();
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_EQ(c.salida, 0) << Resumen(c.texto);
+  EXPECT_EQ(srv.Valor(QStringLiteral("SELECT Campo FROM estructuras WHERE NombreTabla = 'zzz'"), viva_),
+            QStringLiteral("Respaldo 'general'"));
+  CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
+}
+
+}  // namespace
