@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
@@ -185,6 +187,25 @@ TEST_F(Reemplaza, BaseGeneralRecuperaLosArchivosQueLeFaltan) {
   EXPECT_TRUE(std::find_if(b.begin(), b.end(), [](int v) { return v > 0 && v < 100; }) != b.end());
   QDir(Datos() + g).removeRecursively();
   QDir(Datos() + "dsh" + g).removeRecursively();
+}
+
+TEST_F(Reemplaza, LoCopiadoTomaElDuenoDeLaCarpetaDeDatos) {
+  if (::getuid() != 0) GTEST_SKIP() << "hace falta ser root para cambiar dueños";
+  // The server runs as root here: it reads the data directory whoever owns it.
+  const QString datos = Datos();
+  struct stat antes {};
+  ASSERT_EQ(::stat(QFile::encodeName(datos).constData(), &antes), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(datos).constData(), 65534, 65534), 0);
+  const bool hecho = Corre();
+  ::chown(QFile::encodeName(datos).constData(), antes.st_uid, antes.st_gid);
+  ASSERT_TRUE(hecho);
+  for (const QString& carpeta : {datos + "dsh" + kActual, datos + kActual, datos + "dsh" + kActual + "/reportes"}) {
+    for (const QFileInfo& i : QDir(carpeta).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+      EXPECT_EQ(i.ownerId(), 65534u) << i.filePath().toStdString();
+      EXPECT_EQ(i.groupId(), 65534u) << i.filePath().toStdString();
+    }
+  }
+  EXPECT_EQ(QFileInfo(datos + "dsh" + kActual).ownerId(), 65534u);
 }
 
 TEST_F(Reemplaza, NombreQueSaleDeLaCarpetaNoSeUsa) {

@@ -144,24 +144,38 @@ TEST_F(Verifica, TablasDeEstructuraAnteriorQuedanComoLaReferenciaConSusDatos) {
 }
 
 TEST_F(Verifica, TablaQueNoSeReparaNoReemplazaLaEmpresa) {
-  Temporal("create table clientes (Cliente VARCHAR(15));");
-  // a definition file that is no definition
-  QFile f(S().Datos() + kTemporal + "/productos.frm");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("esto no es una tabla");
-  f.close();
-  QFile d(S().Datos() + kTemporal + "/productos.MYD");
-  ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-  d.close();
-  const auto antes = Archivos(S().Datos() + kActual);
+  // a definition file that is no definition; a data file whose name would
+  // end the statement and start another one
+  const std::vector<std::pair<QString, QString>> casos = {
+      {"productos", "'productos': "},
+      {"x`; drop database pvactual; --", "no es el archivo de una tabla"},
+  };
+  for (const auto& [tabla, motivo] : casos) {
+    SCOPED_TRACE(tabla.toStdString());
+    S().Ejecuta("flush tables");
+    QDir(S().Datos() + kTemporal).removeRecursively();
+    S().CreaBase(kTemporal);
+    Temporal("create table clientes (Cliente VARCHAR(15));");
+    QFile f(S().Datos() + kTemporal + "/" + tabla + ".frm");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("esto no es una tabla");
+    f.close();
+    QFile d(S().Datos() + kTemporal + "/" + tabla + ".MYD");
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.close();
+    const auto antes = Archivos(S().Datos() + kActual);
 
-  Guion().Responde(Boton::Aceptar, "No se pudieron reparar tablas de la base de datos 'temporalita1':\r'productos': ");
-  EXPECT_FALSE(Corre());
-  EXPECT_TRUE(Guion().Cajas().back().texto.endsWith("La empresa no se restauró; la base de datos actual no se modificó."));
-  EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
-  EXPECT_EQ(S().Valor("select Nombre from clientes", kActual), "de hoy");
-  EXPECT_FALSE(QDir(S().Datos() + "dsh" + kActual).exists());
-  EXPECT_TRUE(QDir(S().Datos() + kTemporal).exists());
+    Guion().Responde(Boton::Aceptar, "No se pudieron reparar tablas de la base de datos 'temporalita1':\r");
+    EXPECT_FALSE(Corre());
+    ASSERT_FALSE(Guion().Cajas().empty());
+    EXPECT_TRUE(Guion().Cajas().back().texto.contains(motivo)) << Guion().Cajas().back().texto.toStdString();
+    EXPECT_TRUE(Guion().Cajas().back().texto.endsWith("La empresa no se restauró; la base de datos actual no se modificó."));
+    EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
+    EXPECT_EQ(S().Valor("select Nombre from clientes", kActual), "de hoy");
+    EXPECT_FALSE(QDir(S().Datos() + "dsh" + kActual).exists());
+    EXPECT_TRUE(QDir(S().Datos() + kTemporal).exists());
+    Guion().Reinicia();
+  }
 }
 
 TEST_F(Verifica, FilasQueNoSeCopianConservanLaTablaYNoReemplazanLaEmpresa) {
