@@ -10,6 +10,7 @@
 
 #include "apoyo/Faltas.h"
 #include "apoyo/InterfazGuion.h"
+#include "lib/Biblioteca.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -357,6 +358,57 @@ TEST_F(FaltaGeneral, RestauraLaBaseGeneral) {
   EXPECT_EQ(srv.Valor(QStringLiteral("SELECT Campo FROM estructuras WHERE NombreTabla = 'zzz'"), viva_),
             QStringLiteral("Respaldo 'general'"));
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
+}
+
+}  // namespace
+
+namespace {
+
+// The disk fills up while the live company is being set aside, and while
+// the restored files are being put in its place.
+class FaltaDiscoLleno : public FaltaServidor {
+ protected:
+  QString Apartado() const { return DirDatos() + QStringLiteral("dsh") + Viva(); }
+  QString CarpetaViva() const { return DirDatos() + Viva(); }
+
+  void LlenaElDiscoCuando(const std::function<bool()>& cuando) {
+    EmpacaBase(QStringLiteral("fzorigen"));
+    FotoAntes();
+    Responde();
+    auto hecho = std::make_shared<bool>(false);
+    const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
+      Guion().AlProcesar([&, hecho] {
+        if (*hecho || !cuando()) return;
+        *hecho = true;
+        Biblioteca::ProgramaFalla(Biblioteca::Operacion::Escribir, 1, ENOSPC);
+      });
+    });
+    Biblioteca::QuitaFallas();
+    const QStringList textos = Guion().Textos();
+    EXPECT_TRUE(*hecho) << "the replacement was not reached";
+    EXPECT_EQ(fin, FinProceder::Incompleta) << textos.join('\n').toStdString();
+    EXPECT_TRUE(Contiene(textos, QStringLiteral("Disco lleno"))) << textos.join('\n').toStdString();
+    CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'));
+
+    QDir(Apartado()).removeRecursively();
+    CreaEmpresaConDatos(Viva(), 1);
+    FotoAntes();
+    SegundaCorrida(Modo::ExceptuandoVentas);
+  }
+};
+
+TEST_F(FaltaDiscoLleno, AlApartarLaEmpresaViva) {
+  LlenaElDiscoCuando([&] { return QDir(Apartado()).entryList(QDir::Files).size() >= 3; });
+}
+
+TEST_F(FaltaDiscoLleno, AlPonerLaEmpresaRestauradaEnSuLugar) {
+  GTEST_SKIP() << "Fault of ReemplazaBase (in progress): when the restored files cannot all be copied into the "
+                  "live company's folder (here a full disk), the live company is left with part of the new "
+                  "files; it should get its set-aside files back (or keep them in place until the copy is whole).";
+  LlenaElDiscoCuando([&] {
+    return QDir(CarpetaViva()).entryList(QDir::Files).size() >= 3 &&
+           !QFile::exists(CarpetaViva() + QStringLiteral("/db.opt"));
+  });
 }
 
 }  // namespace
