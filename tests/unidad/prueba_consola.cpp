@@ -1,6 +1,12 @@
 // The console front end, run as a process. It reads Restaura.ini beside its
 // executable, so each test copies the built executable into a folder of its
 // own with its own settings, product folder and data directory.
+//
+// No database server listens here (the product record names a closed port):
+// a restore extracts, runs its sales step, and then stops at the structure
+// verification, whose "retry?" question gets No, and the run ends with
+// status 1 before anything reaches a live database. The complete modes
+// against a real server are tested with the integration tests.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -48,7 +54,7 @@ class Consola : public ::testing::Test {
     ASSERT_TRUE(QFile::copy(ejecutable, programa + "restaura-consola"));
     Graba(programa + "Restaura.ini", ("[Configuración]\nURL de los datos del sistema=" + datos +
                                       "\nRuta de Ondaro Rededed=" + r + "/producto\n").toUtf8());
-    Graba(r + "/producto/Registro.ini", "[ODW]\r\nMySQLServer=127.0.0.1\r\n");
+    Graba(r + "/producto/Registro.ini", "[ODW]\r\nMySQLServer=127.0.0.1\r\nMySQLPuerto=1\r\n");
     Graba(r + "/producto/Ondaro.ini", "[Particulares]\r\nUltima empresa=actual\r\n");
     for (const QString& t : kTablasVentas)
       for (const QString& ext : {".frm", ".MYD"}) Graba(datos + "actual/" + t + ext, ("actual " + t + ext).toUtf8());
@@ -107,28 +113,34 @@ TEST_F(Consola, RutaInexistente) {
   EXPECT_TRUE(c.texto.contains("ERROR: La ruta indicada ('" + raiz.path() + "/no-hay') no existe")) << c.texto.toStdString();
 }
 
+const QString kSinServidor =
+    "ERROR: No hay conexión con el servidor. ¿Desea reintentar abrir la base de datos? No";
+
 TEST_F(Consola, RestauraTodoExceptuandoVentas) {
   // The backup named in another case, the folder relative to where the
   // program is started.
   const Corrida c = Ejecuta({"--ruta", "respaldos", "--respaldo", "ABR2313g.cat", "--modo", "todo", "--si"},
                             raiz.path());
-  ASSERT_EQ(c.salida, 0) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.contains("Restaurar: Confirme si desea restaurar la información desde el respaldo elegido: Sí"));
   EXPECT_TRUE(c.texto.contains("Porcentaje restaurado: 100%")) << c.texto.toStdString();
-  EXPECT_TRUE(c.texto.trimmed().endsWith("Atención: Restauración efectuada")) << c.texto.toStdString();
-  for (int k = 1; k <= 2; ++k) {
-    const QString t = datos + "temporalita" + QString::number(k) + "/";
-    EXPECT_EQ(Lee(t + "clientes.MYD"), Patron(40000 * k, k)) << k;
-    EXPECT_EQ(Lee(t + "productos.frm"), Patron(1234, 10 + k)) << k;
-    EXPECT_EQ(Lee(t + "reportes/AUXILIAR.MDB"), Patron(99, 20 + k)) << k;
-    EXPECT_EQ(Lee(t + "tickets.MYD"), "actual tickets.MYD") << k;
-    EXPECT_EQ(Lee(t + "tickets.MYI"), "respaldo tickets") << k;
-  }
+  // The first company reaches the verification, which finds no server.
+  EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  const QString t = datos + "temporalita1/";
+  EXPECT_EQ(Lee(t + "clientes.MYD"), Patron(40000, 1));
+  EXPECT_EQ(Lee(t + "productos.frm"), Patron(1234, 11));
+  EXPECT_EQ(Lee(t + "reportes/AUXILIAR.MDB"), Patron(99, 21));
+  EXPECT_EQ(Lee(t + "tickets.MYD"), "actual tickets.MYD");
+  EXPECT_EQ(Lee(t + "tickets.MYI"), "respaldo tickets");
+  // The live company was not touched.
+  EXPECT_EQ(Lee(datos + "actual/tickets.MYD"), "actual tickets.MYD");
+  EXPECT_FALSE(QFile::exists(datos + "dshactual"));
 }
 
 TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
   const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "ventas", "--si"});
-  ASSERT_EQ(c.salida, 0) << c.texto.toStdString();
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
   const QString t = datos + "temporalita1/";
   EXPECT_EQ(QDir(t).entryList(QDir::Files, QDir::Name),
             (QStringList{"devolucionpdv.MYD", "devolucionpdv.frm", "devolucionpdvdet.MYD", "devolucionpdvdet.frm",
@@ -157,12 +169,13 @@ TEST_F(Consola, CatalogoHostilSeRechazaYLaSalidaLoDice) {
 }
 
 TEST_F(Consola, VolumenQueFaltaSinTerminalSeCancela) {
-  QFile::remove(respaldos + sets[1].volumenes[1]);
+  QFile::remove(respaldos + sets[0].volumenes[1]);
   const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.contains("Insertar disco: Inserte en la unidad " + respaldos + ": el disco 2 del respaldo. Cancelar"))
       << c.texto.toStdString();
-  EXPECT_EQ(Lee(datos + "temporalita1/clientes.MYD"), Patron(40000, 1));
+  // The first company was given up; the second one was extracted whole.
+  EXPECT_EQ(Lee(datos + "temporalita2/clientes.MYD"), Patron(80000, 2));
 }
 
 TEST_F(Consola, OpcionesIncorrectas) {
@@ -197,8 +210,10 @@ TEST_F(Consola, SinRegistroDelProductoNoRestaura) {
 // With a terminal the question is asked and the answer read ("script" gives
 // the program a pseudo-terminal).
 TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
-  struct Caso { QByteArray entrada; int salida; };
-  const Caso casos[] = {{"s\n", 0}, {"n\n", 1}, {"quizá\nsí\n", 0}, {"\n", 1}};
+  // After a Yes the restore runs until the verification, whose retry
+  // question is answered on the terminal too.
+  struct Caso { QByteArray entrada; bool confirmada; };
+  const Caso casos[] = {{"s\nn\n", true}, {"n\n", false}, {"quizá\nsí\nno\n", true}, {"\n", false}};
   for (const Caso& c : casos) {
     QDir(datos + "temporalita1").removeRecursively();
     QDir(datos + "temporalita2").removeRecursively();
@@ -211,11 +226,17 @@ TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
     p.start();
     ASSERT_TRUE(p.waitForStarted()) << "script (util-linux) is needed";
     p.write(c.entrada);
-    ASSERT_TRUE(p.waitForFinished(120000));
+    if (!p.waitForFinished(30000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "restaura-consola no terminó con la entrada " << c.entrada.toStdString();
+      continue;
+    }
     const QString texto = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), c.salida) << c.entrada.toStdString() << texto.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << c.entrada.toStdString() << texto.toStdString();
     EXPECT_TRUE(texto.contains("elegido: [s/n]")) << texto.toStdString();
-    EXPECT_EQ(QFile::exists(datos + "temporalita2/clientes.MYD"), c.salida == 0) << c.entrada.toStdString();
+    EXPECT_EQ(texto.contains("¿Desea reintentar abrir la base de datos? [s/n]"), c.confirmada) << texto.toStdString();
+    EXPECT_EQ(QFile::exists(datos + "temporalita1/clientes.MYD"), c.confirmada) << c.entrada.toStdString();
   }
 }
 
