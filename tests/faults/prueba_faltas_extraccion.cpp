@@ -293,4 +293,39 @@ TEST_F(FaltaExtraccion, ProgramaMuertoAMitadYOtraCorrida) {
   CompruebaExito(otra.salida, Modo::ExceptuandoVentas, otra.texto, true);
 }
 
+// The program killed while it copies (a large report file gives the copy
+// time to be caught), then a new run over the same backup.
+TEST_F(FaltaExtraccion, ProgramaMuertoMientrasCopia) {
+  std::vector<ArchivoRespaldo> archivos;
+  for (ArchivoRespaldo& a : ArchivosDeCarpeta(DirDatos() + QStringLiteral("fzorigen")))
+    if (a.nombre != QStringLiteral("db.opt")) archivos.push_back(std::move(a));
+  archivos.insert(archivos.begin() + 3, {QStringLiteral("Ventas.RPT"), Patron(48 << 20, 3)});
+  OpcionesRespaldo op;
+  op.volumenes = {20 << 20};
+  srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
+  sumasOrigen = SumasDeBase(QStringLiteral("fzorigen"));
+  set = EscribeRespaldo(Respaldos(), archivos, op);
+  FotoAntes();
+
+  QString visto;
+  const Corrida c = ConsolaEnTerminal(ArgumentosRestaura(), [&](const QString& salida, bool& matar) -> QByteArray {
+    static const QRegularExpression avance(QStringLiteral("Ventas.RPT \\| ([1-9][0-9]?)%"));
+    const auto m = avance.match(salida);
+    if (m.hasMatch()) {
+      matar = true;
+      visto = m.captured(0);
+    }
+    return {};
+  });
+  EXPECT_EQ(c.salida, -1) << "the copy ended before it could be killed:\n" << Resumen(c.texto);
+  EXPECT_FALSE(visto.isEmpty());
+  CompruebaFalla(true, c.texto);
+
+  const Corrida otra = Consola(ArgumentosRestaura());
+  CompruebaExito(otra.salida, Modo::ExceptuandoVentas, otra.texto, true);
+  // The report file went, whole, beside the former files of the company.
+  QFile f(DirDatos() + QStringLiteral("dsh") + Viva() + QStringLiteral("/reportes/Ventas.RPT"));
+  EXPECT_EQ(f.size(), 48 << 20);
+}
+
 }  // namespace
