@@ -62,11 +62,28 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // The same rows copied by the server.
     QString base = viva2;
     ConexionPtr c;
     ConectaBdD(c, b.cRuta, base);
     const QString t2 = temporal2;
+
+    // The same backup a second time: every sale is found already merged.
+    Ejecuta(c, "drop database if exists temporalita9");
+    Ejecuta(c, "create database temporalita9");
+    for (const char* tabla : {"tickets", "ticketsdetalle", "devolucionpdv", "devolucionpdvdet"}) {
+      Ejecuta(c, QStringLiteral("create table temporalita9.%1 like %2.%1").arg(tabla, t2));
+      Ejecuta(c, QStringLiteral("insert into temporalita9.%1 select * from %2.%1").arg(tabla, t2));
+    }
+    t.restart();
+    ResumenAcumulacion segunda;
+    AcumulaVentas("temporalita9", QString(), segunda, opciones);
+    const double otraVez = Segundos(t);
+    if (segunda.ventas.agregados + segunda.devoluciones.agregados != 0 || segunda.ventas.omitidos != resumenTotal) {
+      std::fprintf(stderr, "la segunda acumulación agregó ventas\n");
+      return 1;
+    }
+
+    // The same rows copied by the server.
     t.restart();
     Ejecuta(c, "insert into tickets (Venta,Fecha,Hora,Usuario,Facturada,Descuento,Autorizo,Efectivo,TC,Tarjeta,"
                "Banco,Nombre,Vendedor,Total,IVA,Adicional,Cliente,Venta2) select Venta+1000000,Fecha,Hora,"
@@ -88,6 +105,7 @@ int main(int argc, char** argv) {
     const double copia = Segundos(t);
     std::printf("acumulación:             %.2f s\n", acumula);
     std::printf("insert into ... select:  %.2f s\n", copia);
+    std::printf("el mismo respaldo otra vez (nada que agregar): %.2f s\n", otraVez);
     std::printf("proporción (acumulación / copia): %.2f\n", acumula / copia);
 
     if (porRegistro > 0) {

@@ -251,28 +251,29 @@ class Acumulacion {
       else halladas.emplace_back(c.numero, i.value());
     }
 
-    // Already merged: complete only when lines are missing.
-    for (size_t i = 0; i < halladas.size(); i += 1000) {
-      const size_t fin = std::min(halladas.size(), i + 1000);
-      QStringList numeros;
-      for (size_t k = i; k < fin; ++k) numeros << QString::number(halladas[k].second);
-      ResultadoPtr rs = a_->Ejecuta(QStringLiteral("Select ") + Id(p.numero) + QStringLiteral(", count(*) from ") +
-                                    Id(p.detalle) + QStringLiteral(" where ") + Id(p.numero) + QStringLiteral(" in (") +
-                                    numeros.join(QLatin1Char(',')) + QStringLiteral(") group by ") + Id(p.numero));
-      std::map<std::int64_t, std::int64_t> vivas;
-      for (const auto& f : rs->Filas() > 0 ? rs->LeeFilas() : std::vector<std::vector<QString>>{})
-        if (auto n = Entero(f[0])) vivas[*n] = EnteroDe(f[1]);
-      for (size_t k = i; k < fin; ++k) {
-        UI().ProcesaEventos();
-        const auto [viejo, vivo] = halladas[k];
-        auto v = vivas.find(vivo);
-        const std::int64_t tiene = v == vivas.end() ? 0 : v->second;
-        if (tiene < LineasDe(viejo)) {
-          ++r.completados;
-          r.lineasCompletadas += CompletaLineas(p, viejo, QString::number(vivo), r, false);
-        } else {
-          ++r.omitidos;
-        }
+    // Already merged: complete only when lines are missing. Their current
+    // lines are counted by ranges of their current numbers (a long "in"
+    // list makes the server read the whole table).
+    std::map<std::int64_t, std::int64_t> vivas;
+    {
+      std::vector<std::int64_t> numeros;
+      for (const auto& h : halladas) numeros.push_back(h.second);
+      std::sort(numeros.begin(), numeros.end());
+      numeros.erase(std::unique(numeros.begin(), numeros.end()), numeros.end());
+      for (size_t i = 0; i < numeros.size(); i += 1000) {
+        const size_t fin = std::min(numeros.size(), i + 1000);
+        for (const auto& [n, k] : LineasPorNumero(p, numeros[i], numeros[fin - 1])) vivas[n] = k;
+      }
+    }
+    for (const auto& [viejo, vivo] : halladas) {
+      UI().ProcesaEventos();
+      auto v = vivas.find(vivo);
+      const std::int64_t tiene = v == vivas.end() ? 0 : v->second;
+      if (tiene < LineasDe(viejo)) {
+        ++r.completados;
+        r.lineasCompletadas += CompletaLineas(p, viejo, QString::number(vivo), r, false);
+      } else {
+        ++r.omitidos;
       }
     }
     if (nuevas.empty()) return true;
@@ -330,12 +331,14 @@ class Acumulacion {
         // Lines left under these numbers without their header (by anything
         // but this merge) would pass for lines already written: each line
         // then goes on its own, and the ones they block are reported.
-        QStringList numeros;
-        for (const auto& par : pares) numeros << QString::number(par.second);
-        ResultadoPtr rs = a_->Ejecuta(QStringLiteral("Select count(*) from ") + Id(p.detalle) + QStringLiteral(" where ") +
-                                      Id(p.numero) + QStringLiteral(" in (") + numeros.join(QLatin1Char(',')) +
-                                      QLatin1Char(')'));
-        if (EnteroDe(rs->CampoN(0).Valor()) > 0) {
+        bool previas = false;
+        for (const auto& [n, k] : LineasPorNumero(p, pares.front().second, pares.back().second)) {
+          (void)k;
+          if (std::binary_search(pares.begin(), pares.end(), std::make_pair(std::int64_t{0}, n),
+                                 [](const auto& x, const auto& y) { return x.second < y.second; }))
+            previas = true;
+        }
+        if (previas) {
           for (const auto& [viejo, nuevo] : pares)
             r.lineas += CompletaLineas(p, viejo, QString::number(nuevo), r, true);
           continue;
@@ -354,6 +357,18 @@ class Acumulacion {
     }
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
     return true;
+  }
+
+  // The current lines of each number from `desde` to `hasta` that has any.
+  std::map<std::int64_t, std::int64_t> LineasPorNumero(const Pasada& p, std::int64_t desde, std::int64_t hasta) {
+    std::map<std::int64_t, std::int64_t> r;
+    ResultadoPtr rs = a_->Ejecuta(QStringLiteral("Select ") + Id(p.numero) + QStringLiteral(", count(*) from ") +
+                                  Id(p.detalle) + QStringLiteral(" where ") + Id(p.numero) + QStringLiteral(" between ") +
+                                  QString::number(desde) + QStringLiteral(" and ") + QString::number(hasta) +
+                                  QStringLiteral(" group by ") + Id(p.numero));
+    for (const auto& f : rs->Filas() > 0 ? rs->LeeFilas() : std::vector<std::vector<QString>>{})
+      if (auto n = Entero(f[0])) r[*n] = EnteroDe(f[1]);
+    return r;
   }
 
   // True when the statement wrote the rows expected. A refusal of the server
