@@ -328,4 +328,38 @@ TEST_F(FaltaExtraccion, ProgramaMuertoMientrasCopia) {
   EXPECT_EQ(f.size(), 48 << 20);
 }
 
+// A file of the sales step that cannot be deleted: the temporary database is
+// not what the restore needs, so nothing replaces or merges the live data.
+TEST_F(FaltaExtraccion, PasoDeVentasQueFalla) {
+  struct Caso {
+    const char* caso;
+    Modo modo;
+    int enesima;
+  };
+  const Caso casos[] = {
+      {"exceptuando-ventas", Modo::ExceptuandoVentas, 2},
+      {"acumulada-ventas", Modo::AcumuladaVentas, 3},
+  };
+  EmpacaBase(QStringLiteral("fzorigen"));
+  for (const Caso& k : casos) {
+    QDir(DirDatos() + QStringLiteral("temporalita1")).removeRecursively();
+    FotoAntes();
+    Guion().Reinicia();
+    Guion().RespondeCon(Rinde);
+    const FinProceder fin =
+        Engine(k.modo, [&] { Biblioteca::ProgramaFalla(Biblioteca::Operacion::Borrar, k.enesima, EACCES); });
+    Biblioteca::QuitaFallas();
+    const QStringList textos = Guion().Textos();
+    EXPECT_TRUE(textos.join('\n').contains(QStringLiteral("Error No. 70"))) << k.caso << "\n"
+                                                                            << textos.join('\n').toStdString();
+    // Neither the replacement nor the merge ran (each ends by dropping it).
+    EXPECT_TRUE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists()) << k.caso;
+    CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'), QString::fromLatin1(k.caso));
+  }
+  Guion().Reinicia();
+  Guion().RespondeCon(Rinde);
+  const FinProceder fin = Engine(Modo::AcumuladaVentas);
+  CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::AcumuladaVentas, Guion().Textos().join('\n'), true);
+}
+
 }  // namespace
