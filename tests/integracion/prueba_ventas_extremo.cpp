@@ -70,6 +70,7 @@ class VentasExtremo : public ::testing::Test {
   }
 
   void TearDown() override {
+    QDir(S().Datos() + "temporalita1/reportes").removeRecursively();
     S().BorraBase("temporalita1");
     S().LlenaBases();
   }
@@ -124,6 +125,27 @@ TEST_F(VentasExtremo, ProcederAcumulaYUnaSegundaVezNoAgregaNada) {
     EXPECT_EQ(Guion().Cajas().size(), 2u) << Guion().Textos().join('\n').toStdString();
     RevisaAcumuladas();
   }
+}
+
+// A merge that cannot be done is reported the way the restore reports its
+// errors; the company is named as not restored and nothing of it is lost:
+// the live sales are untouched and the temporary database stays.
+TEST_F(VentasExtremo, AcumulacionImposibleSeInformaYNoTocaNada) {
+  S().Ejecuta("alter table tickets drop column Venta2;", kViva);
+  const QString antes = S().Consulta("select * from tickets; select * from ticketsdetalle; select * from sistema;", kViva)
+                            .join('\n');
+  VistaPrueba vista(Modo::AcumuladaVentas, respaldos, S().Datos());
+  Guion().Reinicia();
+  Guion().Responde(Boton::Si, "Confirme si desea restaurar");
+  Guion().Responde(Boton::Aceptar, "Error No. -2147217900: ");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada\r\rNo se restauró: datos1");
+  EXPECT_EQ(ProcedeRestauracion(vista, 1, LlenaEmpresas(respaldos, set.catalogoGeneral)), FinProceder::Incompleta);
+  EXPECT_EQ(Guion().Cajas().size(), 3u) << Guion().Textos().join('\n').toStdString();
+  EXPECT_TRUE(Guion().Cajas()[1].texto.contains("Venta2")) << Guion().Cajas()[1].texto.toStdString();
+  EXPECT_EQ(S().Consulta("select * from tickets; select * from ticketsdetalle; select * from sistema;", kViva)
+                .join('\n'),
+            antes);
+  EXPECT_EQ(S().Valor("select count(*) from temporalita1.tickets"), "3");
 }
 
 TEST_F(VentasExtremo, ConsolaDiceLoQueHizoLaAcumulacion) {
