@@ -38,12 +38,21 @@ QString Comillas(const QString& s) {
   return QLatin1Char('\'') + r + QLatin1Char('\'');
 }
 
-// Files the server writes on its own in its data directory.
+// Files the server writes on its own in its data directory. Only these
+// names: a hostile catalog entry could aim at any other.
 bool EsDelServidor(const QString& relativa) {
-  static const QRegularExpression propios(
-      QStringLiteral("^(mysql|performance_schema|sys|test)(/|$)|^[^/]*(\\.pid|\\.err|\\.log|\\.sock|\\.info)$|"
-                     "^(ib_|ibdata|ibtmp|aria_log|ddl_recovery|mysql_upgrade_info|mariadb_upgrade_info|#)"
-                     "|/#sql|^[^/]*/db\\.opt$"));
+  static const QRegularExpression propios(QStringLiteral(
+      "^(mysql|performance_schema|sys|test)/"
+      "|^(aria_log[^/]*|ddl_recovery[^/]*|ib_[^/]*|ibdata[0-9]+|ibtmp[0-9]+|multi-master\\.info"
+      "|mysql_upgrade_info|mariadb_upgrade_info|tc\\.log|[^/]*\\.pid|[^/]*\\.err)$"
+      "|(^|/)#sql|^[^/]+/db\\.opt$"));
+  return propios.match(relativa).hasMatch();
+}
+
+// The same for the server's own folder (the data directory is watched apart).
+bool EsDeLaCarpetaDelServidor(const QString& relativa) {
+  static const QRegularExpression propios(QStringLiteral(
+      "^(datos|odbc)/|^(error\\.log|instalacion\\.log|mysqld\\.pid|mysqld\\.sock|puerto)$"));
   return propios.match(relativa).hasMatch();
 }
 
@@ -314,10 +323,7 @@ void EscenarioFalla::FotoAntes() {
     }
   datosAntes_ = ListaArchivos(datos_, EsDelServidor);
   vigiladosAntes_ = ListaArchivos(Raiz());
-  servidorAntes_ = ListaArchivos(srv.Carpeta(), [](const QString& r) {
-    return r.startsWith(QStringLiteral("datos/")) || r.startsWith(QStringLiteral("odbc/")) ||
-           EsDelServidor(r) || r == QStringLiteral("puerto");
-  });
+  servidorAntes_ = ListaArchivos(srv.Carpeta(), EsDeLaCarpetaDelServidor);
 }
 
 QStringList EscenarioFalla::ArchivosFuera() const {
@@ -327,11 +333,7 @@ QStringList EscenarioFalla::ArchivosFuera() const {
   for (const QString& d : Diferencias(datosAntes_, ListaArchivos(datos_, EsDelServidor)))
     if (!permitida.match(d).hasMatch()) fuera << QStringLiteral("datos/") + d;
   for (const QString& d : Diferencias(vigiladosAntes_, ListaArchivos(Raiz()))) fuera << d;
-  for (const QString& d : Diferencias(servidorAntes_, ListaArchivos(srv.Carpeta(), [](const QString& r) {
-                                        return r.startsWith(QStringLiteral("datos/")) ||
-                                               r.startsWith(QStringLiteral("odbc/")) || EsDelServidor(r) ||
-                                               r == QStringLiteral("puerto");
-                                      })))
+  for (const QString& d : Diferencias(servidorAntes_, ListaArchivos(srv.Carpeta(), EsDeLaCarpetaDelServidor)))
     fuera << QStringLiteral("servidor/") + d;
   return fuera;
 }

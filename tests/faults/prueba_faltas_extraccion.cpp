@@ -362,4 +362,26 @@ TEST_F(FaltaExtraccion, PasoDeVentasQueFalla) {
   CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::AcumuladaVentas, Guion().Textos().join('\n'), true);
 }
 
+// The checks themselves: what a faulty restore could leave behind is seen.
+TEST_F(FaltaExtraccion, LasComprobacionesVenLoQueCambia) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  EXPECT_TRUE(VivaIntacta());
+  EXPECT_TRUE(ArchivosFuera().isEmpty()) << ArchivosFuera().join(", ").toStdString();
+
+  const QStringList fuera = {DirDatos() + QStringLiteral("fzfuera.myd"),
+                             srv.Carpeta() + QStringLiteral("/fzfuera.myd"),
+                             Respaldos() + QStringLiteral("fzfuera.001"),
+                             DirDatos() + QStringLiteral("fzorigen/fzfuera.frm"),
+                             DirDatos() + QStringLiteral("temporalita1/permitido.myd")};
+  QDir().mkpath(DirDatos() + QStringLiteral("temporalita1"));
+  for (const QString& f : fuera) Graba(f, "x");
+  const QStringList vistos = ArchivosFuera();
+  EXPECT_EQ(vistos.size(), 4) << vistos.join(", ").toStdString();
+  for (const QString& f : fuera) QFile::remove(f);
+
+  srv.Ejecuta(QStringLiteral("UPDATE clientes SET Nombre = 'otro' WHERE Cliente = 'C1-2'"), Viva());
+  EXPECT_FALSE(VivaIntacta());
+}
+
 }  // namespace
