@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -382,6 +383,75 @@ TEST_F(FaltaExtraccion, LasComprobacionesVenLoQueCambia) {
 
   srv.Ejecuta(QStringLiteral("UPDATE clientes SET Nombre = 'otro' WHERE Cliente = 'C1-2'"), Viva());
   EXPECT_FALSE(VivaIntacta());
+}
+
+// Links left in the data directory where the restore writes (by an earlier
+// run, or planted): nothing may be written through them out of place.
+class FaltaEnlace : public FaltaExtraccion {
+ protected:
+  struct Caso {
+    const char* caso;
+    QString enlace;      // relative to the data directory
+    bool carpeta;        // the link points at a folder (else at a file)
+    bool fallaEsperada;  // the run must refuse (else it goes on, link removed)
+  };
+
+  void Prueba(const Caso& k) {
+    if (set.catalogo.isEmpty()) {
+      std::vector<ArchivoRespaldo> archivos = ArchivosDeCarpeta(DirDatos() + QStringLiteral("fzorigen"));
+      archivos.erase(std::remove_if(archivos.begin(), archivos.end(),
+                                    [](const ArchivoRespaldo& a) { return a.nombre == QStringLiteral("db.opt"); }),
+                     archivos.end());
+      archivos.push_back({QStringLiteral("Ventas.rpt"), "reporte"});
+      srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
+      sumasOrigen = SumasDeBase(QStringLiteral("fzorigen"));
+      set = EscribeRespaldo(Respaldos(), archivos);
+    }
+    const QString blanco = Raiz() + QStringLiteral("/blanco");
+    for (const QString& d : {QStringLiteral("temporalita1"), QStringLiteral("dshfzviva")}) {
+      QFile::remove(DirDatos() + d);
+      QDir(DirDatos() + d).removeRecursively();
+    }
+    QDir(blanco).removeRecursively();
+    QDir().mkpath(blanco);
+    Graba(blanco + QStringLiteral("/archivo"), "ajeno");
+    CreaEmpresaConDatos(Viva(), 1);
+    if (k.enlace.contains(QLatin1Char('/'))) QDir().mkpath(DirDatos() + QStringLiteral("temporalita1"));
+    ASSERT_TRUE(QFile::link(k.carpeta ? blanco : blanco + QStringLiteral("/archivo"), DirDatos() + k.enlace)) << k.caso;
+    FotoAntes();
+    const Corrida c = Consola(ArgumentosRestaura());
+    EXPECT_EQ(QDir(blanco).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"archivo"})
+        << k.caso << "\n" << Resumen(c.texto);
+    EXPECT_EQ(Lee(blanco + QStringLiteral("/archivo")), "ajeno") << k.caso;
+    if (k.fallaEsperada) {
+      EXPECT_EQ(c.salida, 1) << k.caso << "\n" << Resumen(c.texto);
+      EXPECT_TRUE(c.texto.contains(QStringLiteral("es un enlace"))) << k.caso << "\n" << Resumen(c.texto);
+      CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(k.caso));
+    } else {
+      QString detalle;
+      const bool bien = c.salida == 0 && ResultadoCorrecto(Modo::ExceptuandoVentas, detalle);
+      EXPECT_TRUE(bien) << k.caso << ": " << detalle.toStdString() << "\n" << Resumen(c.texto);
+      CompruebaFalla(true, c.texto, QString::fromLatin1(k.caso), bien);
+    }
+    QFile::remove(DirDatos() + k.enlace);
+  }
+};
+
+TEST_F(FaltaEnlace, EnLaBaseTemporal) {
+  const Caso casos[] = {
+      {"carpeta-temporal", QStringLiteral("temporalita1"), true, true},
+      {"reportes", QStringLiteral("temporalita1/reportes"), true, true},
+      {"archivo-de-tabla", QStringLiteral("temporalita1/clientes.MYD"), false, false},
+  };
+  for (const Caso& k : casos) Prueba(k);
+}
+
+TEST_F(FaltaEnlace, EnLaCarpetaApartada) {
+  GTEST_SKIP() << "Fault of ReemplazaBase (in progress): a set-aside folder \"dsh\" + company that is a link to a "
+                  "folder outside the data directory is followed: the live company's files are copied out there, "
+                  "only the link stays in the data directory, and the run reports success. It should be refused "
+                  "like a temporary folder given as a link.";
+  Prueba({"carpeta-apartada", QStringLiteral("dshfzviva"), true, true});
 }
 
 }  // namespace
