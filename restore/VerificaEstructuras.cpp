@@ -397,7 +397,12 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
           QStringLiteral("\rLa empresa no se restauró; la base de datos actual no se modificó."));
     return false;
   }
+  // A scratch table an interrupted run left: dropped, and whatever files of
+  // it the server did not know removed, so that it can be created afresh.
   base->Ejecuta(QStringLiteral("Drop table if exists ") + Id(kTemporal));
+  for (const QString& archivo : Biblioteca::Lista(vista.CarpetaTemporal() + kTemporal + QStringLiteral(".*"),
+                                                  Biblioteca::Normal))
+    Biblioteca::Borra(vista.CarpetaTemporal() + archivo);
 
   QString actual;
   for (referencia->Primero(); !referencia->FinDeDatos(); referencia->Siguiente()) {

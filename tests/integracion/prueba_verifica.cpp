@@ -207,6 +207,21 @@ TEST_F(Verifica, FilasQueNoSeCopianConservanLaTablaYNoReemplazanLaEmpresa) {
   }
 }
 
+TEST_F(Verifica, RestosSueltosDeLaTablaDeTrabajoNoEstorban) {
+  // data and index files of a scratch table without its definition: the
+  // server does not know the table, but its files would stop its creation
+  Temporal("create table clientes (Cliente VARCHAR(15));");
+  for (const char* n : {"/TablitaTmp.MYD", "/tablitatmp.MYI"}) {
+    QFile f(S().Datos() + kTemporal + n);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("resto");
+  }
+  EXPECT_TRUE(Corre()) << Guion().Textos().join("\n").toStdString();
+  EXPECT_TRUE(Guion().Cajas().empty());
+  EXPECT_EQ(S().Consulta("show tables like 'tablitatmp'", kActual), QStringList());
+  EXPECT_FALSE(QFile::exists(S().Datos() + kActual + "/TablitaTmp.MYD"));
+}
+
 TEST_F(Verifica, ErrorDeUnaSentenciaTerminaSinTocarLaEmpresa) {
   Temporal("create table clientes (Cliente VARCHAR(15));");
   const auto antes = Archivos(S().Datos() + kActual);
