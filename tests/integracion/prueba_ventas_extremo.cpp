@@ -38,6 +38,7 @@ class VentasExtremo : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(raiz.isValid());
+    LimpiaTemporal();
     respaldos = raiz.path() + "/respaldos/";
     S().LlenaBases(kViva);
     S().CreaEmpresa(kViva);
@@ -70,9 +71,13 @@ class VentasExtremo : public ::testing::Test {
   }
 
   void TearDown() override {
+    LimpiaTemporal();
+    S().LlenaBases();
+  }
+
+  static void LimpiaTemporal() {
     QDir(S().Datos() + "temporalita1/reportes").removeRecursively();
     S().BorraBase("temporalita1");
-    S().LlenaBases();
   }
 
   QString Ventas() {
