@@ -32,6 +32,12 @@ void Graba(const QString& ruta, const QByteArray& datos) {
 
 // Answers every box: the confirmation yes, every other question the answer
 // that gives up.
+bool Contiene(const QStringList& textos, const QString& parte) {
+  for (const QString& t : textos)
+    if (t.contains(parte)) return true;
+  return false;
+}
+
 Boton Rinde(const Caja& c) {
   if (c.titulo == QStringLiteral("Restaurar")) return Boton::Si;
   if (c.botones == Botones::AceptarCancelar) return Boton::Cancelar;
@@ -452,6 +458,35 @@ TEST_F(FaltaEnlace, EnLaCarpetaApartada) {
                   "only the link stays in the data directory, and the run reports success. It should be refused "
                   "like a temporary folder given as a link.";
   Prueba({"carpeta-apartada", QStringLiteral("dshfzviva"), true, true});
+}
+
+// The disk taken out of the drive while its first volume is being read:
+// the next volume's folder is not there at all. The prompt that follows
+// offers Cancel, and the company is reported as not restored.
+TEST_F(FaltaExtraccion, DiscoRetiradoAMitad) {
+  EmpacaEnVolumenes();
+  const QString fuera = Raiz() + QStringLiteral("/retirado");
+  FotoAntes();
+  Guion().Reinicia();
+  Guion().RespondeCon(Rinde);
+  bool retirado = false;
+  const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
+    Guion().AlProcesar([&] {
+      if (retirado || !vista || vista->barra2.valores.size() < 3) return;
+      retirado = QDir().rename(Respaldos(), fuera);
+    });
+  });
+  const QStringList textos = Guion().Textos();
+  ASSERT_TRUE(retirado);
+  ASSERT_TRUE(QDir().rename(fuera, Respaldos()));
+  EXPECT_TRUE(Contiene(textos, QStringLiteral("No hay disco en esa unidad"))) << textos.join('\n').toStdString();
+  EXPECT_EQ(fin, FinProceder::Incompleta);
+  CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'));
+
+  Guion().Reinicia();
+  Guion().RespondeCon(Rinde);
+  const FinProceder otra = Engine();
+  CompruebaExito(otra == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), true);
 }
 
 }  // namespace
