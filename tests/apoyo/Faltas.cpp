@@ -165,8 +165,12 @@ void EscenarioFalla::SetUp() {
              .arg(srv.Puerto())
              .arg(u.Encripta(QStringLiteral("root")), u.Encripta(QString())))
             .toUtf8());
+  EscribeEmpresaActual(Viva());
+}
+
+void EscenarioFalla::EscribeEmpresaActual(const QString& empresa) {
   Graba(producto_ + QStringLiteral("Ondaro.ini"),
-        (QStringLiteral("[Particulares]\r\nUltima empresa=") + Viva() + QStringLiteral("\r\n")).toUtf8());
+        (QStringLiteral("[Particulares]\r\nUltima empresa=") + empresa + QStringLiteral("\r\n")).toUtf8());
 }
 
 void EscenarioFalla::PreparaViva() { CreaEmpresaConDatos(Viva(), 1); }
@@ -273,6 +277,7 @@ Corrida EscenarioFalla::ConsolaEnTerminal(
       // The program itself, not the terminal around it: as if the machine
       // had lost it.
       if (qint64 hijo = Hijo(p.processId())) ::kill(static_cast<pid_t>(hijo), SIGKILL);
+      else p.kill();
       muerto = true;
     }
     if (!respuesta.isEmpty()) p.write(respuesta);

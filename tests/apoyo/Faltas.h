@@ -89,6 +89,8 @@ class EscenarioFalla : public ::testing::Test {
   Corrida ConsolaEnTerminal(const QStringList& argumentos,
                             const std::function<QByteArray(const QString& salida, bool& matar)>& dialogo);
   QStringList ArgumentosRestaura(const QString& modo = QStringLiteral("todo")) const;
+  // The current company as the product's Ondaro.ini names it (for the console).
+  void EscribeEmpresaActual(const QString& empresa);
 
   // The engine in this process with the scripted front end: "&Proceder" over
   // the companies of the backup, confirmation answered yes.

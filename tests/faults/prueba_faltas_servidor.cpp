@@ -411,4 +411,19 @@ TEST_F(FaltaDiscoLleno, AlPonerLaEmpresaRestauradaEnSuLugar) {
   });
 }
 
+// The product names no current company, or one that is no plain database
+// name: nothing may be set aside, dropped or written in its name.
+TEST_F(FaltaServidor, EmpresaActualInservible) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  for (const char* empresa : {"", "../fzfuera", "fz/otra", "."}) {
+    QDir(DirDatos() + QStringLiteral("temporalita1")).removeRecursively();
+    EscribeEmpresaActual(QString::fromLatin1(empresa));
+    FotoAntes();
+    const Corrida c = Consola(ArgumentosRestaura());
+    EXPECT_EQ(c.salida, 1) << empresa << "\n" << Resumen(c.texto);
+    EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("dsh")).exists()) << empresa;
+    CompruebaFalla(c.salida == 1, c.texto, QStringLiteral("empresa '%1'").arg(QString::fromLatin1(empresa)));
+  }
+}
+
 }  // namespace
