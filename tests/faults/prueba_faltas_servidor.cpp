@@ -426,4 +426,50 @@ TEST_F(FaltaServidor, EmpresaActualInservible) {
   }
 }
 
+// Values that read as SQL, in a table rebuilt through the program (a column
+// whose type changed): they are data, written back as they were, and no
+// statement of theirs runs.
+TEST_F(FaltaServidor, ValoresQueParecenSQLEnUnaReconstruccion) {
+  const QString hostiles[] = {QStringLiteral("x'); DROP TABLE productos; --"),
+                              QStringLiteral("\\'; DROP DATABASE fzviva; -- "), QStringLiteral("a\\"),
+                              QStringLiteral("comilla ' y \" y ` juntas")};
+  QString sql = QStringLiteral("ALTER TABLE clientes MODIFY Nombre varchar(50) default '';");
+  int i = 0;
+  for (const QString& h : hostiles) {
+    QString literal = h;
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("''"));
+    sql += QStringLiteral("INSERT INTO clientes (Cliente, Nombre, RFC, Direccion, Telefono, Correo, Credito, Saldo, "
+                          "Alta) VALUES ('H%1', '%2', 'r', 'd', 't', 'c', 1, 2, '2013-01-01');")
+               .arg(++i)
+               .arg(literal);
+  }
+  srv.Ejecuta(sql + QStringLiteral("FLUSH TABLES;"), QStringLiteral("fzorigen"));
+  const QStringList nombres = srv.Consulta(QStringLiteral("SELECT Nombre FROM clientes WHERE Cliente LIKE 'H%' ORDER BY Cliente"),
+                                           QStringLiteral("fzorigen"));
+  ASSERT_EQ(nombres.size(), 4);
+  EXPECT_EQ(nombres[0], hostiles[0]);
+  EmpacaBase(QStringLiteral("fzorigen"));
+  CreaEmpresaConDatos(QStringLiteral("fzesperada"), 2);
+  srv.Ejecuta(QStringLiteral("DELETE FROM clientes; INSERT INTO clientes (Cliente, Nombre, RFC, Direccion, Telefono, Correo, "
+                             "Credito, Saldo, Alta) SELECT IFNULL(Cliente, ''), IFNULL(Nombre, ''), IFNULL(RFC, ''), "
+                             "IFNULL(Direccion, ''), IFNULL(Telefono, ''), IFNULL(Correo, ''), IFNULL(Credito, 0), "
+                             "IFNULL(Saldo, 0), IFNULL(Alta, '0000-00-00') FROM fzorigen.clientes; FLUSH TABLES;"),
+              QStringLiteral("fzesperada"));
+  sumasOrigen[QStringLiteral("clientes")] = SumasDeBase(QStringLiteral("fzesperada"))[QStringLiteral("clientes")];
+  srv.BorraBase(QStringLiteral("fzesperada"));
+  FotoAntes();
+  Responde();
+  bool reconstruida = false;
+  const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
+    Guion().AlProcesar([&] {
+      if (vista && vista->Texto(Control::Label7) == QStringLiteral("Verificando tabla 'clientes'. Estructura diferente"))
+        reconstruida = true;
+    });
+  });
+  EXPECT_TRUE(reconstruida);
+  EXPECT_EQ(srv.Consulta(QStringLiteral("SELECT Nombre FROM clientes WHERE Cliente LIKE 'H%' ORDER BY Cliente"), Viva()),
+            nombres);
+  CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), false);
+}
+
 }  // namespace
