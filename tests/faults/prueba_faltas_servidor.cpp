@@ -100,12 +100,16 @@ TEST_F(FaltaServidor, ArchivoDeDatosDanadoEnElRespaldo) {
     const char* caso;
     QString archivo;
     std::function<QByteArray(const QByteArray&)> dana;
+    Modo modo = Modo::ExceptuandoVentas;
   };
   const Caso casos[] = {
       {"definicion-basura", QStringLiteral("clientes.frm"),
        [](const QByteArray& a) { return Patron(a.size(), 7); }},
       {"datos-cortados", QStringLiteral("clientes.MYD"), [](const QByteArray& a) { return a.left(a.size() / 2 + 3); }},
       {"datos-basura", QStringLiteral("clientes.MYD"), [](const QByteArray& a) { return Patron(a.size(), 9); }},
+      // In the merge, a table of sales cut short must not merge half its sales.
+      {"ventas-cortadas", QStringLiteral("ticketsdetalle.MYD"),
+       [](const QByteArray& a) { return a.left(a.size() / 2 + 5); }, Modo::AcumuladaVentas},
   };
   for (const Caso& k : casos) {
     QDir(Respaldos()).removeRecursively();
@@ -121,7 +125,7 @@ TEST_F(FaltaServidor, ArchivoDeDatosDanadoEnElRespaldo) {
     QDir(ruta).removeRecursively();
     FotoAntes();
     Responde();
-    const FinProceder fin = Engine();
+    const FinProceder fin = Engine(k.modo);
     const QStringList textos = Guion().Textos();
     EXPECT_EQ(fin, FinProceder::Incompleta) << k.caso << "\n" << textos.join('\n').toStdString();
     CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'), QString::fromLatin1(k.caso));
