@@ -388,6 +388,13 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
 
   ConectaBdD(base, Bases().cRuta, stBase);
   if (!base || !base->Abierta()) return false;
+  // The temporary folder's files were just written behind the server's back:
+  // what it may still hold of an earlier temporary database of that name
+  // must not stand for them.
+  base->Ejecuta(QStringLiteral("Flush tables"));
+  // A database of this name left by a run that ended midway may still be
+  // open in the server with the files this restore has replaced.
+  base->Ejecuta(QStringLiteral("Flush tables"));
 
   const QStringList fallidas = ReparaCarpeta(base, stBase, vista.CarpetaTemporal());
   if (!fallidas.isEmpty()) {

@@ -226,9 +226,9 @@ TEST_F(Verifica, ErrorDeUnaSentenciaTerminaSinTocarLaEmpresa) {
   Temporal("create table clientes (Cliente VARCHAR(15));");
   const auto antes = Archivos(S().Datos() + kActual);
   // a statement of the walk over the tables that the server refuses
-  // the reference rows, the repair, the scratch table dropped; for the first
-  // table its rows, the scratch table dropped and created, then "Show tables"
-  FallaProgramada::ProgramaRechazo(7);
+  // the eighth statement, within the first table's steps, refused by the
+  // server: the error reaches the caller (the restore reports it)
+  FallaProgramada::ProgramaRechazo(8);
   EXPECT_THROW(Corre(), Falla);
   FallaProgramada::Quita();
   EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
