@@ -489,4 +489,27 @@ TEST_F(FaltaExtraccion, DiscoRetiradoAMitad) {
   CompruebaExito(otra == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), true);
 }
 
+// The program killed while it verifies the restored tables (the server has
+// the temporary database's tables open), then a new run over the same
+// backup: the files extracted again must be the ones the server reads.
+TEST_F(FaltaExtraccion, ProgramaMuertoAlVerificarYOtraCorrida) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  const Corrida c = ConsolaEnTerminal(ArgumentosRestaura(), [&](const QString& salida, bool& matar) -> QByteArray {
+    if (salida.contains(QStringLiteral("Verificando tabla 'productos'"))) matar = true;
+    return {};
+  });
+  EXPECT_EQ(c.salida, -1) << "the verification ended before it could be killed:\n" << Resumen(c.texto);
+  CompruebaFalla(true, c.texto);
+
+  // The backup's rows differ from what the killed run left for the server.
+  srv.Ejecuta(QStringLiteral("UPDATE productos SET Descrip = 'cambiado' WHERE Producto = 'P2'; FLUSH TABLES;"),
+              QStringLiteral("fzorigen"));
+  QDir(Respaldos()).removeRecursively();
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  const Corrida otra = Consola(ArgumentosRestaura());
+  CompruebaExito(otra.salida, Modo::ExceptuandoVentas, otra.texto, true);
+}
+
 }  // namespace
