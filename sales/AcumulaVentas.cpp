@@ -621,15 +621,30 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal, Res
                   QStringLiteral("No se puede usar la conexión para realizar esta operación. Está cerrada o no "
                                  "es válida en este contexto."));
 
-  Acumulacion acumulacion(a, b, temporal, resumen, opciones);
-  acumulacion.Pasa(PasadaVentas(), resumen.ventas);
-  acumulacion.Pasa(PasadaDevoluciones(), resumen.devoluciones);
+  // A temporary database that stays is restored again by the next run,
+  // which writes new files into its folder: the server must not keep the
+  // present ones open.
+  auto SueltaTablas = [&] {
+    try {
+      if (a && a->Abierta()) a->Ejecuta(QStringLiteral("Flush tables"));
+    } catch (const Falla&) {
+    }
+  };
+  try {
+    Acumulacion acumulacion(a, b, temporal, resumen, opciones);
+    acumulacion.Pasa(PasadaVentas(), resumen.ventas);
+    acumulacion.Pasa(PasadaDevoluciones(), resumen.devoluciones);
+  } catch (const Falla&) {
+    SueltaTablas();
+    throw;
+  }
   resumen.completa = true;
 
   libQTRM().CierraBdD(b);
   if (resumen.ventas.fallidos > 0 || resumen.devoluciones.fallidos > 0) {
     // The rows that could not be written are still in the temporary database;
     // merging it again brings them.
+    SueltaTablas();
     libQTRM().CierraBdD(a);
     return false;
   }

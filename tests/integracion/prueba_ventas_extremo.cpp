@@ -151,6 +151,42 @@ TEST_F(VentasExtremo, AcumulacionImposibleSeInformaYNoTocaNada) {
                 .join('\n'),
             antes);
   EXPECT_EQ(S().Valor("select count(*) from temporalita1.tickets"), "3");
+
+  // Once the company is right again, the same backup merges whole, over
+  // the temporary database the failed run kept.
+  S().Ejecuta("alter table tickets add column Venta2 int(11) default 0 after Cliente;", kViva);
+  Guion().Reinicia();
+  Guion().Responde(Boton::Si, "Confirme si desea restaurar");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada");
+  EXPECT_EQ(ProcedeRestauracion(vista, 1, LlenaEmpresas(respaldos, set.catalogoGeneral)), FinProceder::Completa);
+  EXPECT_EQ(Guion().Cajas().size(), 2u) << Guion().Textos().join('\n').toStdString();
+  RevisaAcumuladas();
+}
+
+// The program ends in the middle of the merge (the server goes on): the
+// next restore of the same backup brings what was missing, nothing twice.
+TEST_F(VentasExtremo, ProgramaTerminadoALaMitadYOtraCorrida) {
+  const QStringList empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
+  {
+    VistaPrueba vista(Modo::AcumuladaVentas, respaldos, S().Datos());
+    Guion().Reinicia();
+    Guion().Responde(Boton::Si, "Confirme si desea restaurar");
+    Guion().AlProcesar([] {
+      if (S().Valor("select count(*) from tickets", kViva) != "1") throw FinAplicacion(1);
+    });
+    EXPECT_THROW(ProcedeRestauracion(vista, 1, empresas), FinAplicacion);
+    Guion().AlProcesar(nullptr);
+  }
+  EXPECT_EQ(S().Valor("select count(*) from tickets", kViva), "4");
+  EXPECT_EQ(S().Valor("select count(*) from ticketsdetalle", kViva), "1");
+
+  VistaPrueba vista(Modo::AcumuladaVentas, respaldos, S().Datos());
+  Guion().Reinicia();
+  Guion().Responde(Boton::Si, "Confirme si desea restaurar");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada");
+  EXPECT_EQ(ProcedeRestauracion(vista, 1, empresas), FinProceder::Completa);
+  EXPECT_EQ(Guion().Cajas().size(), 2u) << Guion().Textos().join('\n').toStdString();
+  RevisaAcumuladas();
 }
 
 TEST_F(VentasExtremo, ConsolaDiceLoQueHizoLaAcumulacion) {
