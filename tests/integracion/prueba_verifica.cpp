@@ -222,6 +222,19 @@ TEST_F(Verifica, RestosSueltosDeLaTablaDeTrabajoNoEstorban) {
   EXPECT_FALSE(QFile::exists(S().Datos() + kActual + "/TablitaTmp.MYD"));
 }
 
+TEST_F(Verifica, LoQueElServidorRecuerdaDeUnaCorridaAnteriorNoCuenta) {
+  // The server has a table of an earlier temporary database open; the
+  // extraction then writes the folder afresh without it.
+  Temporal("create table clientes (Cliente VARCHAR(15)); create table sistema (Dato VARCHAR(30));");
+  S().Ejecuta("select count(*) from clientes", kTemporal);
+  for (const char* n : {"clientes.frm", "clientes.MYD", "clientes.MYI"})
+    ASSERT_TRUE(QFile::remove(S().Datos() + kTemporal + "/" + n));
+  EXPECT_TRUE(Corre()) << Guion().Textos().join("\n").toStdString();
+  EXPECT_TRUE(Guion().Cajas().empty());
+  EXPECT_EQ(Crea(kActual, "clientes"), Crea(kReferencia, "clientes"));
+  EXPECT_EQ(S().Valor("select count(*) from clientes", kActual), "0");
+}
+
 TEST_F(Verifica, ErrorDeUnaSentenciaTerminaSinTocarLaEmpresa) {
   Temporal("create table clientes (Cliente VARCHAR(15));");
   const auto antes = Archivos(S().Datos() + kActual);
