@@ -235,14 +235,28 @@ TEST_F(Verifica, LoQueElServidorRecuerdaDeUnaCorridaAnteriorNoCuenta) {
   EXPECT_EQ(S().Valor("select count(*) from clientes", kActual), "0");
 }
 
+// A view that has the server refuse the next statement once a given text
+// shows in Label7.
+class VistaQueFalla : public VistaPrueba {
+ public:
+  using VistaPrueba::VistaPrueba;
+  void PonTexto(Control c, const QString& texto) override {
+    VistaPrueba::PonTexto(c, texto);
+    if (c == Control::Label7 && texto == cuando) FallaProgramada::ProgramaRechazo(1);
+  }
+  QString cuando;
+};
+
 TEST_F(Verifica, ErrorDeUnaSentenciaTerminaSinTocarLaEmpresa) {
   Temporal("create table clientes (Cliente VARCHAR(15));");
   const auto antes = Archivos(S().Datos() + kActual);
-  // a statement of the walk over the tables that the server refuses
-  // the eighth statement, within the first table's steps, refused by the
-  // server: the error reaches the caller (the restore reports it)
-  FallaProgramada::ProgramaRechazo(8);
-  EXPECT_THROW(Corre(), Falla);
+  // "Show tables" of the first table, refused by the server: the error
+  // reaches the caller (the restore reports it)
+  VistaQueFalla v(Modo::ExceptuandoVentas, "/respaldos/", S().Datos());
+  v.cuando = "Verificando tabla 'clientes'";
+  v.PonCarpetaTemporal(S().Datos() + kTemporal + "/");
+  QString base = kTemporal;
+  EXPECT_THROW(VerificaEstructuras(v, base, 1), Falla);
   FallaProgramada::Quita();
   EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
   EXPECT_FALSE(QDir(S().Datos() + "dsh" + kActual).exists());
