@@ -476,4 +476,50 @@ TEST_F(FaltaServidor, ValoresQueParecenSQLEnUnaReconstruccion) {
   CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), false);
 }
 
+// The program ends abruptly while the restored files are being put in place
+// of the live company (dropped by then): the set-aside folder is the one
+// whole copy of the former company, and a new run must restore correctly
+// without overwriting that copy with the half-replaced folder.
+class FaltaTerminado : public FaltaServidor {
+ protected:
+  QString CarpetaViva() const { return DirDatos() + Viva(); }
+  QStringList CambiosDelApartado() const {
+    return Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva()));
+  }
+  void TerminaAMitadDelReemplazo() {
+    EmpacaBase(QStringLiteral("fzorigen"));
+    FotoAntes();
+    anteriores = ListaArchivos(CarpetaViva());
+    Responde();
+    Engine(Modo::ExceptuandoVentas, [&] {
+      Guion().AlProcesar([&] {
+        if (QDir(CarpetaViva()).entryList(QDir::Files).size() >= 3 &&
+            !QFile::exists(CarpetaViva() + QStringLiteral("/db.opt")))
+          throw FinAplicacion(9);  // as if the machine had lost the program here
+      });
+    });
+    EXPECT_TRUE(terminada);
+    const QStringList apartado = CambiosDelApartado();
+    EXPECT_TRUE(apartado.isEmpty()) << apartado.join(", ").toStdString();
+    // A program that vanished reports nothing; the live company is half
+    // replaced, which only the set-aside copy can undo.
+    CompruebaFalla(true, Guion().Textos().join('\n'), {}, apartado.isEmpty());
+  }
+  Listado anteriores;
+};
+
+TEST_F(FaltaTerminado, AMitadDelReemplazo) { TerminaAMitadDelReemplazo(); }
+
+TEST_F(FaltaTerminado, AMitadDelReemplazoYOtraCorrida) {
+  GTEST_SKIP() << "Fault of ReemplazaBase and the sales step (in progress): after a run that ended while the "
+                  "restored files were being put in place, a new run takes the live sales tables from the "
+                  "half-replaced folder (the restored company ends with no sales) and sets that folder aside over "
+                  "the one whole copy of the former company. A set-aside folder whose replacement never finished "
+                  "should be kept, and its sales tables used.";
+  TerminaAMitadDelReemplazo();
+  SegundaCorrida(Modo::ExceptuandoVentas);
+  const QStringList despues = CambiosDelApartado();
+  EXPECT_TRUE(despues.isEmpty()) << despues.join(", ").toStdString();
+}
+
 }  // namespace
