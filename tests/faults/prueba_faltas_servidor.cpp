@@ -522,4 +522,31 @@ TEST_F(FaltaTerminado, AMitadDelReemplazoYOtraCorrida) {
   EXPECT_TRUE(despues.isEmpty()) << despues.join(", ").toStdString();
 }
 
+// The program ends abruptly in the middle of a merge (sale headers written,
+// their lines not): a new run over the same backup completes it, with no
+// sale twice.
+TEST_F(FaltaTerminado, AMitadDeUnaAcumulacionYOtraCorrida) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  int pasos = 0;
+  Responde();
+  Engine(Modo::AcumuladaVentas, [&] {
+    Guion().AlProcesar([&] {
+      if (!vista || !vista->Texto(Control::Label7).contains(QStringLiteral("'ticketsdetalle'"))) return;
+      if (vista->barra2.valores.empty() || vista->barra2.valores.back() != 100 || ++pasos < 100) return;
+      if (srv.Valor(QStringLiteral("SELECT COUNT(*) FROM tickets WHERE Venta2 <> 0"), Viva()).toInt() > 0)
+        throw FinAplicacion(9);
+    });
+  });
+  EXPECT_TRUE(terminada);
+  QString detalle;
+  VivaAcumulada(detalle);
+  bool propias = true;
+  for (const QString& l : detalle.split(QStringLiteral("; ")))
+    if (l.contains(QStringLiteral("se perdió")) || l.contains(QStringLiteral(" cambió"))) propias = false;
+  CompruebaFalla(true, detalle, {}, propias);
+
+  SegundaCorrida(Modo::AcumuladaVentas);
+}
+
 }  // namespace
