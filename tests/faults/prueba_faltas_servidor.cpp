@@ -549,4 +549,42 @@ TEST_F(FaltaTerminado, AMitadDeUnaAcumulacionYOtraCorrida) {
   SegundaCorrida(Modo::AcumuladaVentas);
 }
 
+// A backup of two companies whose second one cannot be read whole: the first
+// replaces the live company, the second is reported as not restored, and the
+// set-aside folder keeps the company as it was before the run.
+TEST_F(FaltaServidor, DosEmpresasYLaSegundaFalla) {
+  OpcionesRespaldo op;
+  EmpacaBase(QStringLiteral("fzorigen"), op);
+  const Sumas primera = sumasOrigen;
+  CreaEmpresaConDatos(QStringLiteral("fzorigen2"), 3);
+  op.sufijo = QStringLiteral("2");
+  op.volumenes = {9000};
+  const SetRespaldo segunda = EmpacaBase(QStringLiteral("fzorigen2"), op);
+  ASSERT_GE(segunda.volumenes.size(), 2u);
+  const QString volumen = Respaldos() + segunda.volumenes[1];
+  const QByteArray contenido = Lee(volumen);
+  QFile::remove(volumen);
+  FotoAntes();
+  const Listado anteriores = ListaArchivos(DirDatos() + Viva());
+
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QStringLiteral("No se restauró: datos2"))) << Resumen(c.texto);
+  QString detalle;
+  VivaReemplazada(primera, ventasVivaAntes, detalle);
+  // The second company's extraction, given up, is left for a new run.
+  detalle.remove(QStringLiteral("quedó temporalita2; "));
+  const bool primeraEnSuLugar = detalle.isEmpty();
+  EXPECT_TRUE(primeraEnSuLugar) << detalle.toStdString();
+  const QStringList apartado = Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva()));
+  EXPECT_TRUE(apartado.isEmpty()) << apartado.join(", ").toStdString();
+  CompruebaFalla(c.salida == 1, c.texto, {}, primeraEnSuLugar && apartado.isEmpty());
+
+  Graba(volumen, contenido);
+  FotoAntes();
+  const Corrida otra = Consola(ArgumentosRestaura());
+  // Each company in turn replaces the current one: the second is what stays.
+  CompruebaExito(otra.salida, Modo::ExceptuandoVentas, otra.texto, true);
+}
+
 }  // namespace
