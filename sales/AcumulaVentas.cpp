@@ -157,9 +157,8 @@ class Folios {
 
 class Acumulacion {
  public:
-  Acumulacion(ConexionPtr& a, ConexionPtr& b, const QString& base, ResumenAcumulacion& resumen,
-              const OpcionesAcumulacion& opciones)
-      : a_(a), b_(b), base_(base), resumen_(resumen), opciones_(opciones) {}
+  Acumulacion(ConexionPtr& a, ConexionPtr& b, const QString& base, const OpcionesAcumulacion& opciones)
+      : a_(a), b_(b), base_(base), opciones_(opciones) {}
 
   void Pasa(const Pasada& p, ResumenPasada& r) {
     VerificaColumnas(p);
@@ -567,7 +566,6 @@ class Acumulacion {
   ConexionPtr& a_;
   ConexionPtr& b_;
   QString base_;
-  ResumenAcumulacion& resumen_;
   const OpcionesAcumulacion& opciones_;
 };
 
@@ -608,9 +606,11 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal, Res
                    const OpcionesAcumulacion& opciones) {
   resumen = ResumenAcumulacion{};
   QString temporal = sTemporal;
-  resumen.base = temporal.trimmed().toLower();
+  resumen.base = temporal.toLower();
   QString actual = Bases().cMiBase;
-  VerificaTemporal(temporal.trimmed().toLower());
+  VerificaTemporal(temporal.toLower());
+  if (actual.trimmed().isEmpty())
+    throw Falla(NumError::NombreIncorrecto, QStringLiteral("No se sabe cuál es la empresa actual"));
 
   ConexionPtr a, b;
   ConectaBdD(a, Bases().cRuta, actual);
@@ -631,7 +631,7 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal, Res
     }
   };
   try {
-    Acumulacion acumulacion(a, b, temporal, resumen, opciones);
+    Acumulacion acumulacion(a, b, temporal, opciones);
     acumulacion.Pasa(PasadaVentas(), resumen.ventas);
     acumulacion.Pasa(PasadaDevoluciones(), resumen.devoluciones);
   } catch (const Falla&) {

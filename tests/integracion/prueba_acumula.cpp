@@ -375,8 +375,14 @@ TEST_F(Acumula, FallaAntesDeEscribirDejaTodoComoEstaba) {
     ResumenAcumulacion resumen;
     EXPECT_THROW(Corre(nombre, resumen), Falla) << nombre.toStdString();
   }
+  // Without a current company (an empty name would connect to the general database).
+  Bases().cMiBase = "";
+  ResumenAcumulacion sinEmpresa;
+  EXPECT_THROW(Corre(kTemporal, sinEmpresa), Falla);
+  S().LlenaBases(kViva);
   EXPECT_TRUE(ExisteBase(kViva));
   EXPECT_TRUE(ExisteBase("duruzerivorar"));
+  EXPECT_TRUE(ExisteBase(kTemporal));
   // The backup's tables must have the columns the merge copies.
   S().Ejecuta("alter table ticketsdetalle drop column ClaveAlterna;", kTemporal);
   ResumenAcumulacion resumen;
