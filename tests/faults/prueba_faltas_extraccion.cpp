@@ -257,6 +257,9 @@ TEST_F(FaltaExtraccion, DiscoLlenoYErrorDeLectura) {
       {"error-de-lectura", Biblioteca::Operacion::Leer, 4, EIO,
        QStringLiteral("Error de I/O con el dispositivo de lectura")},
       {"sin-carpeta", Biblioteca::Operacion::CrearCarpeta, 1, EACCES, QStringLiteral("Error No. 70")},
+      {"archivo-sin-permiso", Biblioteca::Operacion::Abrir, 5, EACCES, QStringLiteral("Error No. 70")},
+      {"catalogo-ilegible", Biblioteca::Operacion::Leer, 1, EIO,
+       QStringLiteral("Error de I/O con el dispositivo de lectura")},
   };
   EmpacaEnVolumenes();
   for (const Caso& k : casos) {
