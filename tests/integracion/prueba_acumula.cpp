@@ -311,6 +311,46 @@ TEST_P(AcumulaDeAmbasManeras, LineaRechazadaSeInformaYLaTemporalQueda) {
             QStringList({"1\thuérfana", "2\tdos"}));
 }
 
+// A sale the company refuses is reported; no line is written under a number
+// without its header, and once the cause is gone the next run brings it.
+TEST_P(AcumulaDeAmbasManeras, VentaRechazadaSinPartidasSueltasYLaSiguienteCorridaLaTrae) {
+  OpcionesAcumulacion op;
+  op.porRegistro = GetParam();
+  CreaViva(kViva, 100);
+  S().Ejecuta("alter table tickets add unique key UnicoNombre (Nombre);"
+              "insert into tickets (Venta, Nombre) values (50, 'repetido');", kViva);
+  auto llena = [] {
+    CreaTemporal(kTemporal);
+    S().Ejecuta("insert into tickets (Venta, Fecha, Nombre) values (1, '2013-04-05', 'uno'),"
+                " (2, '2013-04-05', 'repetido'), (3, '2013-04-05', 'tres');"
+                "insert into ticketsdetalle (Venta, Partida, Descrip) values (1, 1, 'a'), (2, 1, 'b'), (2, 2, 'c'),"
+                " (3, 1, 'd');", kTemporal);
+  };
+  llena();
+  Guion().Responde(Boton::Aceptar, "Sucedió un error al tratar de agregar el registro en 'tickets'");
+  ResumenAcumulacion resumen;
+  EXPECT_FALSE(Corre(kTemporal, resumen, op));
+  EXPECT_EQ(Guion().Cajas().size(), 1u) << Guion().Textos().join('\n').toStdString();
+  EXPECT_EQ(resumen.ventas.agregados, 2);
+  EXPECT_EQ(resumen.ventas.lineas, 2);
+  EXPECT_EQ(resumen.ventas.fallidos, 1);
+  EXPECT_TRUE(ExisteBase(kTemporal));
+  EXPECT_EQ(S().Consulta("select t.Venta, t.Venta2, d.Descrip from tickets t join ticketsdetalle d using (Venta)"
+                         " order by t.Venta", kViva),
+            QStringList({"101	1	a", "103	3	d"}));
+  EXPECT_EQ(S().Valor("select count(*) from ticketsdetalle where Venta not in (101, 103)", kViva), "0");
+  EXPECT_EQ(S().Valor("select Contenido from sistema where Dato='Venta'", kViva), "103");
+
+  S().Ejecuta("delete from tickets where Venta=50;", kViva);
+  ASSERT_TRUE(Corre(kTemporal, resumen, op));
+  EXPECT_EQ(resumen.ventas.agregados, 1);
+  EXPECT_EQ(resumen.ventas.omitidos, 2);
+  EXPECT_EQ(S().Consulta("select t.Venta, t.Venta2, d.Descrip from tickets t join ticketsdetalle d using (Venta)"
+                         " order by t.Venta, d.Partida", kViva),
+            QStringList({"101	1	a", "103	3	d", "104	2	b", "104	2	c"}));
+  EXPECT_FALSE(ExisteBase(kTemporal));
+}
+
 // The server stops while the merge is writing: what was written stays, the
 // temporary database stays, and the next run over the same backup leaves
 // every sale exactly once with all its lines.
