@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 #include <signal.h>
 
 #include "apoyo/InterfazGuion.h"
