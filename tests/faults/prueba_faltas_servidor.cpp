@@ -587,4 +587,20 @@ TEST_F(FaltaServidor, DosEmpresasYLaSegundaFalla) {
   CompruebaExito(otra.salida, Modo::ExceptuandoVentas, otra.texto, true);
 }
 
+// The same in the accumulating mode: the retry declined, nothing merged; a
+// run once the server is back merges every sale once.
+TEST_F(FaltaServidor, ServidorInalcanzableAlAcumular) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  srv.Detiene();
+  const Corrida c = Consola(ArgumentosRestaura(QStringLiteral("ventas")));
+  srv.Arranca();
+  EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QStringLiteral("¿Desea reintentar abrir la base de datos? No"))) << Resumen(c.texto);
+  CompruebaFalla(c.salida == 1, c.texto);
+
+  const Corrida otra = Consola(ArgumentosRestaura(QStringLiteral("ventas")));
+  CompruebaExito(otra.salida, Modo::AcumuladaVentas, otra.texto, true);
+}
+
 }  // namespace
