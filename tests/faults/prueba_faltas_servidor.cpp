@@ -406,9 +406,10 @@ TEST_F(FaltaDiscoLleno, AlApartarLaEmpresaViva) {
 }
 
 TEST_F(FaltaDiscoLleno, AlPonerLaEmpresaRestauradaEnSuLugar) {
-  GTEST_SKIP() << "Fault of ReemplazaBase (in progress): when the restored files cannot all be copied into the "
-                  "live company's folder (here a full disk), the live company is left with part of the new "
-                  "files; it should get its set-aside files back (or keep them in place until the copy is whole).";
+  SALTA_FALLA_CONOCIDA("Fault of ReemplazaBase (in progress): when the restored files cannot all be copied into "
+                       "the live company's folder (here a full disk), the live company is left with part of the "
+                       "new files; it should get its set-aside files back (or keep them in place until the copy "
+                       "is whole).");
   LlenaElDiscoCuando([&] {
     return QDir(CarpetaViva()).entryList(QDir::Files).size() >= 3 &&
            !QFile::exists(CarpetaViva() + QStringLiteral("/db.opt"));
@@ -483,8 +484,12 @@ TEST_F(FaltaServidor, ValoresQueParecenSQLEnUnaReconstruccion) {
 class FaltaTerminado : public FaltaServidor {
  protected:
   QString CarpetaViva() const { return DirDatos() + Viva(); }
+  // The former files against the set-aside folder (hidden files there are
+  // the program's own notes, not the company's).
   QStringList CambiosDelApartado() const {
-    return Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva()));
+    return Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva(), [](const QString& r) {
+                         return r.startsWith(QLatin1Char('.'));
+                       }));
   }
   void TerminaAMitadDelReemplazo() {
     EmpacaBase(QStringLiteral("fzorigen"));
@@ -511,11 +516,11 @@ class FaltaTerminado : public FaltaServidor {
 TEST_F(FaltaTerminado, AMitadDelReemplazo) { TerminaAMitadDelReemplazo(); }
 
 TEST_F(FaltaTerminado, AMitadDelReemplazoYOtraCorrida) {
-  GTEST_SKIP() << "Fault of ReemplazaBase and the sales step (in progress): after a run that ended while the "
-                  "restored files were being put in place, a new run takes the live sales tables from the "
-                  "half-replaced folder (the restored company ends with no sales) and sets that folder aside over "
-                  "the one whole copy of the former company. A set-aside folder whose replacement never finished "
-                  "should be kept, and its sales tables used.";
+  SALTA_FALLA_CONOCIDA("Fault of ReemplazaBase and the sales step (in progress): after a run that ended while "
+                       "the restored files were being put in place, a new run takes the live sales tables from "
+                       "the half-replaced folder (the restored company ends with no sales) and sets that folder "
+                       "aside over the one whole copy of the former company. A set-aside folder whose "
+                       "replacement never finished should be kept, and its sales tables used.");
   TerminaAMitadDelReemplazo();
   SegundaCorrida(Modo::ExceptuandoVentas);
   const QStringList despues = CambiosDelApartado();
