@@ -608,4 +608,24 @@ TEST_F(FaltaServidor, ServidorInalcanzableAlAcumular) {
   CompruebaExito(otra.salida, Modo::AcumuladaVentas, otra.texto, true);
 }
 
+// A backup that carries files of the verification's scratch table (the
+// product's backup of a company caught in the middle of a verification):
+// they must not stand for the scratch table, nor reach the live company.
+TEST_F(FaltaServidor, RespaldoConLaTablaDeTrabajo) {
+  std::vector<ArchivoRespaldo> archivos;
+  for (ArchivoRespaldo& a : ArchivosDeCarpeta(DirDatos() + QStringLiteral("fzorigen"))) {
+    if (a.nombre == QStringLiteral("db.opt")) continue;
+    if (a.nombre.startsWith(QStringLiteral("productos.")))
+      archivos.push_back({QStringLiteral("tablitatmp") + a.nombre.mid(9), a.datos});
+    archivos.push_back(std::move(a));
+  }
+  srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
+  sumasOrigen = SumasDeBase(QStringLiteral("fzorigen"));
+  set = EscribeRespaldo(Respaldos(), archivos);
+  FotoAntes();
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_TRUE(srv.Consulta(QStringLiteral("SHOW TABLES LIKE 'tablitatmp'"), Viva()).isEmpty());
+  CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
+}
+
 }  // namespace
