@@ -499,7 +499,7 @@ TEST_F(FaltaExtraccion, ProgramaMuertoAlVerificarYOtraCorrida) {
   EmpacaBase(QStringLiteral("fzorigen"));
   FotoAntes();
   const Corrida c = ConsolaEnTerminal(ArgumentosRestaura(), [&](const QString& salida, bool& matar) -> QByteArray {
-    if (salida.contains(QStringLiteral("Verificando tabla 'productos'"))) matar = true;
+    if (salida.contains(QStringLiteral("Verificando tabla 'configuracion'"))) matar = true;
     return {};
   });
   EXPECT_EQ(c.salida, -1) << "the verification ended before it could be killed:\n" << Resumen(c.texto);
