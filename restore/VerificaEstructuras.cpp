@@ -392,9 +392,6 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   // what it may still hold of an earlier temporary database of that name
   // must not stand for them.
   base->Ejecuta(QStringLiteral("Flush tables"));
-  // A database of this name left by a run that ended midway may still be
-  // open in the server with the files this restore has replaced.
-  base->Ejecuta(QStringLiteral("Flush tables"));
 
   const QStringList fallidas = ReparaCarpeta(base, stBase, vista.CarpetaTemporal());
   if (!fallidas.isEmpty()) {
