@@ -1,7 +1,12 @@
 #include "restore/ReemplazaBase.h"
 
 #include <QDir>
-#include <set>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+
+#include "db/TempDeODBC.h"
+#include "startup/BasesDD.h"
 
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
@@ -15,11 +20,60 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Error al copiar información");
 
+void Informa(const QString& texto) { UI().Mensaje(texto, kTitulo, Icono::Critico); }
+
+QString TextoFalla(const Falla& f) {
+  return QStringLiteral("Error No.") + NumeroConEspacio(f.Numero()) + QStringLiteral(": ") + f.Descripcion();
+}
+
 // Set-aside folders filled in this run (paths compared without regard to
-// case, as the data directory's names are).
-std::set<QString>& Apartados() {
-  static std::set<QString> apartados;
+// case, as the data directory's names are), each with the names of the files
+// it received: what the current database held before the run.
+std::map<QString, QStringList>& Apartados() {
+  static std::map<QString, QStringList> apartados;
   return apartados;
+}
+
+// Written in the set-aside folder while the current database is missing or
+// half replaced, with the names of the files set aside, one a line. Hidden,
+// so that no listing of plain files copies it. A run that finds it knows an
+// earlier replacement never finished.
+const QString kMarca = QStringLiteral(".reemplazo-en-curso");
+
+void EscribeMarca(const QString& apartado, const QStringList& nombres) {
+  Biblioteca::Archivo marca;
+  marca.Abre(apartado + QLatin1Char('/') + kMarca, Biblioteca::Archivo::Modo::Escritura);
+  const QByteArray texto = nombres.join(QLatin1Char('\n')).toUtf8() + '\n';
+  marca.Escribe(texto.constData(), texto.size());
+  marca.Cierra();
+}
+
+QStringList LeeMarca(const QString& apartado) {
+  QFile f(Biblioteca::Resuelve(apartado + QLatin1Char('/') + kMarca));
+  if (!f.open(QIODevice::ReadOnly))
+    throw Falla(NumError::ArchivoNoEncontrado, QStringLiteral("No se pudo leer ") + f.fileName());
+  QStringList nombres;
+  for (const QByteArray& l : f.readAll().split('\n'))
+    if (!l.isEmpty()) nombres << QString::fromUtf8(l);
+  return nombres;
+}
+
+bool QuitaMarca(const QString& apartado) {
+  try {
+    Biblioteca::Borra(apartado + QLatin1Char('/') + kMarca);
+    return true;
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
+    return false;
+  }
+}
+
+// The former database's folders must be real folders of the data directory:
+// a link would carry its files, or the set-aside copy, somewhere else.
+bool EsEnlace(QString carpeta) {
+  carpeta = Biblioteca::Resuelve(carpeta);
+  while (carpeta.size() > 1 && carpeta.endsWith(QLatin1Char('/'))) carpeta.chop(1);
+  return QFileInfo(carpeta).isSymLink();
 }
 
 QString Id(QString nombre) {
@@ -27,11 +81,6 @@ QString Id(QString nombre) {
   return QLatin1Char('`') + nombre + QLatin1Char('`');
 }
 
-void Informa(const QString& texto) { UI().Mensaje(texto, kTitulo, Icono::Critico); }
-
-QString TextoFalla(const Falla& f) {
-  return QStringLiteral("Error No.") + NumeroConEspacio(f.Numero()) + QStringLiteral(": ") + f.Descripcion();
-}
 
 // Creates one folder level in the data directory, owned as the directory is.
 void CreaEnDatos(const QString& carpeta, const QString& rutaDestino) {
@@ -56,6 +105,33 @@ bool CopiaCarpeta(const QString& origen, const QString& destino, const QString& 
     Biblioteca::IgualaDueno(Biblioteca::Resuelve(a), rutaDestino);
   }
   return entera;
+}
+
+// Puts the current database back as it was set aside: the server lets go of
+// its tables, the folder loses whatever it holds now, and the set-aside files
+// named in `nombres` come back. False (reported) when that failed too.
+bool PonDeVuelta(ConexionPtr& cnn, const QString& apartado, const QString& actual,
+                 const QStringList& nombres, const QString& rutaDestino) {
+  try {
+    cnn->Ejecuta(QStringLiteral("Flush tables"));
+    CreaEnDatos(actual, rutaDestino);
+    for (const QString& n : Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal))
+      Biblioteca::Borra(actual + QLatin1Char('/') + n);
+    bool entera = true;
+    for (const QString& n : nombres) {
+      const QString a = actual + QLatin1Char('/') + n;
+      if (!libQTRM().Copia(apartado + QLatin1Char('/') + n, a, false, nullptr)) {
+        entera = false;
+        continue;
+      }
+      Biblioteca::IgualaDueno(Biblioteca::Resuelve(a), rutaDestino);
+    }
+    cnn->Ejecuta(QStringLiteral("Flush tables"));
+    return entera;
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
+    return false;
+  }
 }
 
 // Copies, with progress, the files of `origen` that `destino` lacks (both end
@@ -109,6 +185,49 @@ void ApartaReportes(const QString& temporal, const QString& apartado, const QStr
 
 void IniciaApartados() { Apartados().clear(); }
 
+bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
+  const QString base = Bases().cMiBase;
+  if (!EsNombreSimple(base)) return true;  // the restore itself refuses it
+  const QString ruta = vista.RutaDestino();
+  const QString apartado = ruta + QStringLiteral("dsh") + base;
+  if (!Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) return true;
+  const QString actual = ruta + base;
+  const QString dondeEstan = QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'.")
+                                 .replace(QStringLiteral("XXX"), base)
+                                 .replace(QStringLiteral("YYY"), apartado);
+  if (EsEnlace(actual) || EsEnlace(apartado)) {
+    Informa(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; no se restaurará nada.")
+                .replace(QStringLiteral("XXX"), actual)
+                .replace(QStringLiteral("YYY"), apartado));
+    return false;
+  }
+  bool repuesta = false;
+  try {
+    const QStringList nombres = LeeMarca(apartado);
+    ConexionPtr cnn;
+    QString general;
+    ConectaBdD(cnn, Bases().cRuta, general);
+    repuesta = PonDeVuelta(cnn, apartado, actual, nombres, ruta);
+    if (repuesta) repuesta = QuitaMarca(apartado);
+    libQTRM().CierraBdD(cnn);
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
+    repuesta = false;
+  }
+  if (!repuesta) {
+    Informa(QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó y no se pudo "
+                           "reponer; no se restaurará nada.")
+                .replace(QStringLiteral("XXX"), base) +
+            dondeEstan);
+    return false;
+  }
+  UI().Mensaje(QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó; "
+                              "la base de datos se repuso como estaba antes de ella.")
+                   .replace(QStringLiteral("XXX"), base),
+               QStringLiteral("Atención"), Icono::Informacion);
+  return true;
+}
+
 bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString& stActual,
                    const QString& stTemporal) {
   const QString ruta = vista.RutaDestino();
@@ -133,12 +252,21 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
     return false;
   }
 
+  if (EsEnlace(actual) || EsEnlace(apartado)) {
+    Informa(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; la base de datos no se reemplazó.")
+                .replace(QStringLiteral("XXX"), actual)
+                .replace(QStringLiteral("YYY"), apartado));
+    return false;
+  }
+
   // 1. The current files, set aside. Only once per run: a later company of
   // the same run must not overwrite the copy of the database as it stood.
   const QString clave = apartado.toLower();
   if (!Apartados().count(clave)) {
     bool entera = false;
+    QStringList nombres;
     try {
+      nombres = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
       entera = CopiaCarpeta(actual, apartado, ruta);
     } catch (const Falla& f) {
       Informa(TextoFalla(f));
@@ -150,37 +278,44 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
                   .replace(QStringLiteral("YYY"), apartado));
       return false;
     }
-    Apartados().insert(clave);
+    Apartados()[clave] = nombres;
+  }
+  const QStringList apartados = Apartados()[clave];
+  try {
+    EscribeMarca(apartado, apartados);
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
+                                .replace(QStringLiteral("XXX"), stActual));
+    return false;
   }
 
-  bool resultado = true;
-  // 2. The current database goes.
-  if (Biblioteca::ExisteCarpeta(actual)) {
-    try {
-      cnnGeneral->Ejecuta(QStringLiteral("Drop database ") + Id(stActual));
-    } catch (const Falla& f) {
-      Informa(TextoFalla(f) + dondeEstan);
-      resultado = false;
-    }
-  }
-
-  // 3. The restored files take its place.
+  // 2. The current database goes, and 3. the restored files take its place.
+  // Should either fail, the set-aside files are put back: a failed restore
+  // leaves the current database as it was.
   bool entera = false;
   try {
+    if (Biblioteca::ExisteCarpeta(actual)) cnnGeneral->Ejecuta(QStringLiteral("Drop database ") + Id(stActual));
     cnnGeneral->Ejecuta(QStringLiteral("Flush tables"));
     entera = CopiaCarpeta(temporal, actual, ruta);
+    if (!entera)
+      Informa(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'.")
+                  .replace(QStringLiteral("ZZZ"), temporal)
+                  .replace(QStringLiteral("XXX"), actual));
   } catch (const Falla& f) {
     Informa(TextoFalla(f));
   }
   if (!entera) {
-    // The temporary database stays: with the set-aside folder it is what
-    // the database can be put back from.
-    Informa(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'.")
-                .replace(QStringLiteral("ZZZ"), temporal)
-                .replace(QStringLiteral("XXX"), actual) +
-            dondeEstan);
+    // The temporary database stays as well.
+    if (PonDeVuelta(cnnGeneral, apartado, actual, apartados, ruta) && QuitaMarca(apartado)) {
+      Informa(QStringLiteral("La base de datos 'XXX' quedó como estaba.").replace(QStringLiteral("XXX"), stActual) +
+              dondeEstan);
+    } else {
+      Informa(QStringLiteral("La base de datos 'XXX' no pudo quedar como estaba.").replace(QStringLiteral("XXX"), stActual) +
+              dondeEstan);
+    }
     return false;
   }
+  bool resultado = QuitaMarca(apartado);
 
   // 4. The temporary database goes, its restored reports kept.
   try {

@@ -20,6 +20,13 @@ namespace restaura {
 bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString& stActual,
                    const QString& stTemporal);
 
+// While the current database is dropped and refilled, a hidden mark in its
+// set-aside folder names the files set aside. A run that finds the mark (the
+// program ended half-way through a replacement) puts the set-aside files back
+// first, with a notice. False (reported) when that could not be done: then
+// nothing must be restored.
+bool RecuperaReemplazoInterrumpido(VistaRestaura& vista);
+
 // A new run of "&Proceder" begins: set-aside folders filled by earlier runs
 // may be refreshed again. Within one run a set-aside folder is filled once,
 // so that it keeps the database as it stood before the run.

@@ -323,8 +323,15 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStri
   IniciaApartados();
 
   QStringList fallidas;
+  // A replacement that an earlier run left half done is undone first; if
+  // it cannot be, nothing is restored over it.
+  const bool recuperada = RecuperaReemplazoInterrumpido(vista);
   std::int16_t k = 0;
   for (const QString& linea : empresas) {
+    if (!recuperada) {
+      fallidas << libQTRM().AllTrim(linea.right(20));
+      continue;
+    }
     ++k;
     const QString base = BaseDeEmpresa(linea);
     if (base.isEmpty()) {

@@ -153,17 +153,54 @@ TEST_F(Reemplaza, ListadoQueFallaNoBorraLaBaseActual) {
   EXPECT_EQ(S().Valor("select Nombre from clientes", kActual), "de hoy");
 }
 
-TEST_F(Reemplaza, CopiaAlLugarActualIncompletaDiceDondeEstanLosArchivos) {
-  // The set-aside copy reads two files (of the three) before this fault; the
-  // copy of the restored files meets it.
-  const size_t enActual = Archivos(Datos() + kActual).size();
-  Biblioteca::ProgramaFalla(Biblioteca::Operacion::Abrir, static_cast<int>(2 * enActual) + 1, EACCES);
+TEST_F(Reemplaza, CopiaAlLugarActualIncompletaDejaLaBaseComoEstaba) {
+  // The set-aside copy opens two files for each of the current database's
+  // files, then the mark of the replacement is written; the copy of the
+  // restored files meets the fault.
+  const Contenido antes = Archivos(Datos() + kActual);
+  const size_t enActual = antes.size();
+  Biblioteca::ProgramaFalla(Biblioteca::Operacion::Abrir, static_cast<int>(2 * enActual) + 2, EACCES);
   Guion().Responde(Boton::Aceptar, "Error al copiar: No. 70");
-  Guion().Responde(Boton::Aceptar, "Los archivos anteriores de la base de datos 'pract' están en '" + Datos() +
-                                       "dshpract'.");
+  Guion().Responde(Boton::Aceptar, "No se copiaron todos los archivos de la base de datos restaurada");
+  Guion().Responde(Boton::Aceptar, "La base de datos 'pract' quedó como estaba.\rLos archivos anteriores de la base "
+                                   "de datos 'pract' están en '" + Datos() + "dshpract'.");
   EXPECT_FALSE(Corre());
   EXPECT_TRUE(QDir(Datos() + kTemporal).exists());
   EXPECT_EQ(Archivos(Datos() + "dsh" + kActual).size(), enActual);
+  // The current database is back as it was, and the server reads it.
+  EXPECT_EQ(Archivos(Datos() + kActual), antes);
+  EXPECT_FALSE(QFile::exists(Datos() + "dsh" + kActual + "/.reemplazo-en-curso"));
+}
+
+// The program ended while the restored files were taking the current
+// database's place: the next run finds the mark and puts the set-aside files
+// back before anything else.
+TEST_F(Reemplaza, ReemplazoInterrumpidoSeDeshaceEnLaCorridaSiguiente) {
+  const Contenido antes = Archivos(Datos() + kActual);
+  Bases().cMiBase = kActual;
+  bool terminado = false;
+  try {
+    Guion().AlProcesar([&] {
+      // the table only the current database has is gone: it was dropped
+      if (!QFile::exists(Datos() + kActual + "/extra.frm") &&
+          QFile::exists(Datos() + "dsh" + kActual + "/.reemplazo-en-curso"))
+        throw FinAplicacion(9);
+    });
+    // Copia yields before every piece: the first yield after the drop ends it.
+    Corre();
+  } catch (const FinAplicacion&) {
+    terminado = true;
+  }
+  Guion().AlProcesar(nullptr);
+  ASSERT_TRUE(terminado);
+  ASSERT_NE(Archivos(Datos() + kActual), antes);
+
+  Guion().Responde(Boton::Aceptar, "se repuso como estaba antes de ella");
+  EXPECT_TRUE(RecuperaReemplazoInterrumpido(vista));
+  EXPECT_EQ(Archivos(Datos() + kActual), antes);
+  EXPECT_FALSE(QFile::exists(Datos() + "dsh" + kActual + "/.reemplazo-en-curso"));
+  // Nothing left to undo.
+  EXPECT_TRUE(RecuperaReemplazoInterrumpido(vista));
 }
 
 TEST_F(Reemplaza, BaseGeneralRecuperaLosArchivosQueLeFaltan) {
