@@ -29,11 +29,6 @@
 #include "apoyo/VistaPrueba.h"
 #include "restore/Restaura.h"
 
-// A scenario of a fault known and not yet fixed is skipped, saying why,
-// unless RESTAURA_FALLAS_CONOCIDAS is set (to see whether a fix holds).
-#define SALTA_FALLA_CONOCIDA(motivo) \
-  if (!qEnvironmentVariableIsSet("RESTAURA_FALLAS_CONOCIDAS")) GTEST_SKIP() << motivo
-
 namespace restaura::pruebas {
 
 // CHECKSUM TABLE of every table of a database: table -> checksum.

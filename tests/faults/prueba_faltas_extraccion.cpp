@@ -456,10 +456,6 @@ TEST_F(FaltaEnlace, EnLaBaseTemporal) {
 }
 
 TEST_F(FaltaEnlace, EnLaCarpetaApartada) {
-  SALTA_FALLA_CONOCIDA("Fault of ReemplazaBase (in progress): a set-aside folder \"dsh\" + company that is a link "
-                       "to a folder outside the data directory is followed: the live company's files are copied "
-                       "out there, only the link stays in the data directory, and the run reports success. It "
-                       "should be refused like a temporary folder given as a link.");
   Prueba({"carpeta-apartada", QStringLiteral("dshfzviva"), true, true});
 }
 

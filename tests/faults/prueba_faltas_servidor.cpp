@@ -406,10 +406,6 @@ TEST_F(FaltaDiscoLleno, AlApartarLaEmpresaViva) {
 }
 
 TEST_F(FaltaDiscoLleno, AlPonerLaEmpresaRestauradaEnSuLugar) {
-  SALTA_FALLA_CONOCIDA("Fault of ReemplazaBase (in progress): when the restored files cannot all be copied into "
-                       "the live company's folder (here a full disk), the live company is left with part of the "
-                       "new files; it should get its set-aside files back (or keep them in place until the copy "
-                       "is whole).");
   LlenaElDiscoCuando([&] {
     return QDir(CarpetaViva()).entryList(QDir::Files).size() >= 3 &&
            !QFile::exists(CarpetaViva() + QStringLiteral("/db.opt"));
@@ -516,11 +512,6 @@ class FaltaTerminado : public FaltaServidor {
 TEST_F(FaltaTerminado, AMitadDelReemplazo) { TerminaAMitadDelReemplazo(); }
 
 TEST_F(FaltaTerminado, AMitadDelReemplazoYOtraCorrida) {
-  SALTA_FALLA_CONOCIDA("Fault of ReemplazaBase and the sales step (in progress): after a run that ended while "
-                       "the restored files were being put in place, a new run takes the live sales tables from "
-                       "the half-replaced folder (the restored company ends with no sales) and sets that folder "
-                       "aside over the one whole copy of the former company. A set-aside folder whose "
-                       "replacement never finished should be kept, and its sales tables used.");
   TerminaAMitadDelReemplazo();
   SegundaCorrida(Modo::ExceptuandoVentas);
   const QStringList despues = CambiosDelApartado();
