@@ -10,8 +10,11 @@
 # BUILD_DIR holds restaura-consola (default: build/ of this tree). WORK_DIR
 # (default: a new folder under $TMPDIR) receives the set, a private
 # Restaura.ini and product folder, and the data directory; it is removed at
-# the end unless CONSERVA=1. The database server is not needed: the restore
-# stops after the sales step.
+# the end unless CONSERVA=1. No database server is started: the product
+# record names a closed port, so each restore extracts the whole set, runs
+# its sales step, and stops at the structure verification (its "retry?"
+# question gets No). What is timed is therefore the extraction itself; the
+# 600 ms pause that follows only a company restored to the end is not in it.
 set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,7 +41,7 @@ mkdir -p "$set_" "$prog" "$datos/actual" "$producto" "$trabajo/fuentes" "$trabaj
 cp "$consola" "$prog/"
 printf '[Configuración]\nURL de los datos del sistema=%s\nRuta de Ondaro Rededed=%s\n' "$datos" "$producto" \
   >"$prog/Restaura.ini"
-printf '[ODW]\r\nMySQLServer=127.0.0.1\r\n' >"$producto/Registro.ini"
+printf '[ODW]\r\nMySQLServer=127.0.0.1\r\nMySQLPuerto=1\r\n' >"$producto/Registro.ini"
 printf '[Particulares]\r\nUltima empresa=actual\r\n' >"$producto/Ondaro.ini"
 
 # --- the backup set ------------------------------------------------------
@@ -82,9 +85,11 @@ echo "Respaldo: $suma bytes de datos en ${#volumenes[@]} volúmenes ($(du -sh "$
 restaura() {
   /usr/bin/time -f '%e %M' -o "$trabajo/tiempo" \
     "$prog/restaura-consola" --ruta "$set_" --respaldo abr2313G.CAT --modo todo --si \
-    >"$trabajo/salida.txt" 2>&1 </dev/null
-  read -r seg kb <"$trabajo/tiempo"
-  grep -q 'Atención: Restauración efectuada' "$trabajo/salida.txt" || { cat "$trabajo/salida.txt" >&2; exit 1; }
+    >"$trabajo/salida.txt" 2>&1 </dev/null || true   # ends with 1 at the verification
+  # time writes "Command exited with non-zero status 1" before its figures
+  read -r seg kb < <(tail -n 1 "$trabajo/tiempo")
+  { grep -q 'Porcentaje restaurado: 100%' "$trabajo/salida.txt" &&
+    grep -q 'No hay conexión con el servidor' "$trabajo/salida.txt"; } || { cat "$trabajo/salida.txt" >&2; exit 1; }
   echo "$seg $kb"
 }
 copia() {
@@ -115,8 +120,5 @@ awk -v tr="$tr" -v tc="$tc" -v b="$suma" -v pico="$pico" -v n="$RONDAS" 'BEGIN {
   printf "restaura-consola: %.2f s  %.0f MB/s\n", tr, b / tr / 1e6
   printf "cat:              %.2f s  %.0f MB/s\n", tc, b / tc / 1e6
   printf "Proporción de rendimiento (restaura / cat): %.2f\n", tc / tr
-  # Restaura pauses 600 ms after each company so that the bars at 100 are
-  # seen; that fixed wait is no part of the copy.
-  printf "Proporción sin la pausa final de 0.6 s:      %.2f\n", tc / (tr - 0.6)
   printf "Memoria residente máxima de restaura-consola: %.1f MB\n", pico / 1024
 }'
