@@ -619,4 +619,51 @@ TEST_F(FaltaServidor, RespaldoConLaTablaDeTrabajo) {
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
 }
 
+// Damaged counters of the live company: the merge still gives every sale a
+// number of its own, or, when no number is left, says so and merges nothing
+// wrong.
+TEST_F(FaltaServidor, ContadoresDanadosAlAcumular) {
+  struct Caso {
+    const char* caso;
+    QString sql;
+    bool cabe;  // numbers are left for every sale of the backup
+  };
+  const Caso casos[] = {
+      {"sin-contador", QStringLiteral("DELETE FROM sistema WHERE Dato IN ('Venta', 'DevolucionPdV')"), true},
+      {"contador-no-numerico", QStringLiteral("UPDATE sistema SET Contenido = 'abc' WHERE Dato = 'Venta'"), true},
+      {"contador-atrasado", QStringLiteral("UPDATE sistema SET Contenido = '5' WHERE Dato = 'Venta'"), true},
+      {"sin-numeros-libres", QStringLiteral("UPDATE sistema SET Contenido = '2147483600' WHERE Dato = 'Venta'"), false},
+  };
+  EmpacaBase(QStringLiteral("fzorigen"));
+  for (const Caso& k : casos) {
+    QDir(DirDatos() + QStringLiteral("temporalita1")).removeRecursively();
+    CreaEmpresaConDatos(Viva(), 1);
+    srv.Ejecuta(k.sql + QStringLiteral("; FLUSH TABLES;"), Viva());
+    FotoAntes();
+    Responde();
+    const FinProceder fin = Engine(Modo::AcumuladaVentas);
+    const QStringList textos = Guion().Textos();
+    if (k.cabe) {
+      QString detalle;
+      const bool bien = fin == FinProceder::Completa && VivaAcumulada(detalle);
+      EXPECT_TRUE(bien) << k.caso << ": " << detalle.toStdString() << "\n" << textos.join('\n').toStdString();
+      CompruebaFalla(true, textos.join('\n'), QString::fromLatin1(k.caso), bien);
+    } else {
+      // The live rows stay, no sale goes in twice, and the run says it failed.
+      QString detalle;
+      VivaAcumulada(detalle);
+      bool sano = true;
+      for (const QString& l : detalle.split(QStringLiteral("; ")))
+        if (l.contains(QStringLiteral("se perdió")) || l.contains(QStringLiteral(" cambió"))) sano = false;
+      const int repetidas = srv.Valor(QStringLiteral("SELECT COUNT(*) FROM (SELECT Venta2, Fecha FROM tickets WHERE "
+                                                     "Venta2 <> 0 GROUP BY Venta2, Fecha HAVING COUNT(*) > 1) r"),
+                                      Viva()).toInt();
+      EXPECT_EQ(repetidas, 0) << k.caso;
+      EXPECT_EQ(fin, FinProceder::Incompleta) << k.caso << "\n" << textos.join('\n').toStdString();
+      CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n') + detalle, QString::fromLatin1(k.caso),
+                     sano && repetidas == 0);
+    }
+  }
+}
+
 }  // namespace
