@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
 #include "apoyo/VistaPrueba.h"
@@ -21,6 +22,7 @@
 #include "startup/BasesDD.h"
 
 using namespace restaura;
+using restaura::pruebas::Graba;
 using restaura::pruebas::Guion;
 using restaura::pruebas::ServidorPruebas;
 using restaura::pruebas::VistaPrueba;
@@ -40,12 +42,6 @@ Contenido Archivos(const QString& carpeta) {
     m[i.fileName()] = f.readAll();
   }
   return m;
-}
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
 }
 
 class Reemplaza : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
@@ -26,12 +27,6 @@ namespace {
 const QString kActual = QStringLiteral("ptactual");
 const QString kViejo = QStringLiteral("ptviejo");
 const QString kReferencia = QStringLiteral("ptreferencia");
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
-}
 
 class Todo : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
@@ -25,12 +26,6 @@ const QString kViva = QStringLiteral("ventasviva");
 const QString kOrigen = QStringLiteral("ventasorigen");
 
 ServidorPruebas& S() { return ServidorPruebas::Uno(); }
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
-}
 
 class VentasExtremo : public ::testing::Test {
  protected:

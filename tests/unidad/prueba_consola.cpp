@@ -14,26 +14,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 
 using namespace restaura::pruebas;
 
 namespace {
-
-const QStringList kTablasVentas = {"tickets", "ticketsdetalle", "ticketscomprobacion",
-                                   "tckpendientes", "devolucionpdv", "devolucionpdvdet"};
-
-QByteArray Lee(const QString& ruta) {
-  QFile f(ruta);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<no existe>");
-  return f.readAll();
-}
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
-}
 
 struct Corrida {
   int salida = -1;

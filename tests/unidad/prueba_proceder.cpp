@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/VistaPrueba.h"
@@ -24,21 +25,6 @@ using namespace restaura;
 using namespace restaura::pruebas;
 
 namespace {
-
-const QStringList kTablasVentas = {"tickets", "ticketsdetalle", "ticketscomprobacion",
-                                   "tckpendientes", "devolucionpdv", "devolucionpdvdet"};
-
-QByteArray Lee(const QString& ruta) {
-  QFile f(ruta);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<no existe>");
-  return f.readAll();
-}
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
-}
 
 TEST(BaseDeEmpresa, TomaElNombreDelPrimerVolumenDeLaLinea) {
   const QString descripcion = QString(70, 'D') + QString(10, ' ');

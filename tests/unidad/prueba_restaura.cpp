@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/VistaPrueba.h"
@@ -20,18 +21,6 @@ using namespace restaura;
 using namespace restaura::pruebas;
 
 namespace {
-
-QByteArray Lee(const QString& ruta) {
-  QFile f(ruta);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<no existe>");
-  return f.readAll();
-}
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
-}
 
 QStringList Contenido(const QString& carpeta) {
   return QDir(carpeta).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,

@@ -1,0 +1,30 @@
+#pragma once
+// Small file helpers the tests share.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace restaura::pruebas {
+
+// The six sales tables, as the sales step names them.
+inline const QStringList kTablasVentas = {"tickets",       "ticketsdetalle", "ticketscomprobacion",
+                                          "tckpendientes", "devolucionpdv",  "devolucionpdvdet"};
+
+// A file's bytes, or "<no existe>" when it cannot be read.
+inline QByteArray Lee(const QString& ruta) {
+  QFile f(ruta);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<no existe>");
+  return f.readAll();
+}
+
+// Writes a file whole; the test fails when it cannot.
+inline void Graba(const QString& ruta, const QByteArray& datos) {
+  QFile f(ruta);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
+  f.write(datos);
+}
+
+}  // namespace restaura::pruebas
