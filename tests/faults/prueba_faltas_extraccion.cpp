@@ -180,7 +180,9 @@ TEST_F(FaltaExtraccion, CatalogoConLineaFinalEnBlanco) {
   EmpacaBase(QStringLiteral("fzorigen"), op);
   FotoAntes();
   const Corrida c = Consola(ArgumentosRestaura());
+  // Its length that cannot be read, and the file with no name that cannot be opened.
   EXPECT_TRUE(c.texto.contains(QStringLiteral("ERROR: Error No. 62"))) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QStringLiteral("ERROR: Error No. 75"))) << Resumen(c.texto);
   EXPECT_TRUE(c.texto.contains(QStringLiteral("Atención: Restauración efectuada"))) << Resumen(c.texto);
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
 }
