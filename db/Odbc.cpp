@@ -603,4 +603,14 @@ Campo Resultado::CampoDe(const QString& nombre) const {
   return Campo(this, i);
 }
 
+Conexion& Cnn(const ConexionPtr& c) {
+  if (!c) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
+  return *c;
+}
+
+Resultado& Rst(const ResultadoPtr& r) {
+  if (!r) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
+  return *r;
+}
+
 }  // namespace restaura

@@ -211,4 +211,9 @@ class Resultado {
   std::int64_t pos_ = 0;
 };
 
+// The object a variable holds; a variable that holds none is error 91, as
+// using an unset object variable is.
+Conexion& Cnn(const ConexionPtr& c);
+Resultado& Rst(const ResultadoPtr& r);
+
 }  // namespace restaura

@@ -13,16 +13,6 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Restaura");
 
-Conexion& Cnn(const ConexionPtr& c) {
-  if (!c) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
-  return *c;
-}
-
-Resultado& Rst(const ResultadoPtr& r) {
-  if (!r) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
-  return *r;
-}
-
 // A value of a connection string, in braces when it holds what would end it.
 QString ValorCadena(QString v) {
   static const QRegularExpression especial(QStringLiteral("[;{}=]|^\\s|\\s$"));

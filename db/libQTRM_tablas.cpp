@@ -13,16 +13,6 @@ namespace restaura {
 
 namespace {
 
-Conexion& Cnn(const ConexionPtr& c) {
-  if (!c) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
-  return *c;
-}
-
-Resultado& Rst(const ResultadoPtr& r) {
-  if (!r) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
-  return *r;
-}
-
 // A date written in any form the program reads: the server's (yyyy-m-d,
 // optionally with a time) or day/month/year.
 std::optional<QDate> LeeCualquierFecha(const QString& texto) {
