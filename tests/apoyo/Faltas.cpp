@@ -20,12 +20,10 @@
 
 namespace restaura::pruebas {
 
-const QStringList kTablasVentas = {"tickets", "ticketsdetalle", "ticketscomprobacion",
-                                   "tckpendientes", "devolucionpdv", "devolucionpdvdet"};
-
 namespace {
 
-void Graba(const QString& ruta, const QByteArray& datos) {
+// Writes a settings file; throws, since SetUp cannot go on without it.
+void GrabaAjustes(const QString& ruta, const QByteArray& datos) {
   QFile f(ruta);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(datos) != datos.size())
     throw std::runtime_error("no se pudo escribir " + ruta.toStdString());
@@ -154,11 +152,11 @@ void EscenarioFalla::SetUp() {
   ASSERT_TRUE(QFile::exists(ejecutable)) << "build restaura-consola first";
   ASSERT_TRUE(QFile::copy(ejecutable, programa_ + QStringLiteral("restaura-consola")));
   varnel5::Utilerias u;
-  Graba(programa_ + QStringLiteral("Restaura.ini"),
+  GrabaAjustes(programa_ + QStringLiteral("Restaura.ini"),
         (QStringLiteral("[Configuración]\nURL de los datos del sistema=") + datos_ +
          QStringLiteral("\nRuta de Ondaro Rededed=") + producto_ + QStringLiteral("\n"))
             .toUtf8());
-  Graba(producto_ + QStringLiteral("Registro.ini"),
+  GrabaAjustes(producto_ + QStringLiteral("Registro.ini"),
         (QStringLiteral("[ODW]\r\nMySQLServer=127.0.0.1\r\nservidor=127.0.0.1\r\nMySQLPuerto=%1\r\n"
                         "MySQLUsuario=%2\r\nMySQLPassword=%3\r\n")
              .arg(srv.Puerto())
@@ -168,7 +166,7 @@ void EscenarioFalla::SetUp() {
 }
 
 void EscenarioFalla::EscribeEmpresaActual(const QString& empresa) {
-  Graba(producto_ + QStringLiteral("Ondaro.ini"),
+  GrabaAjustes(producto_ + QStringLiteral("Ondaro.ini"),
         (QStringLiteral("[Particulares]\r\nUltima empresa=") + empresa + QStringLiteral("\r\n")).toUtf8());
 }
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/ServidorPruebas.h"
 #include "apoyo/VistaPrueba.h"
@@ -57,9 +58,6 @@ struct Corrida {
   int salida = -1;     // exit status; -1 when it did not end normally
   QString texto;
 };
-
-// The tables the "everything but sales" restore keeps from the live company.
-extern const QStringList kTablasVentas;
 
 class EscenarioFalla : public ::testing::Test {
  protected:

@@ -19,17 +19,6 @@ using namespace restaura::pruebas;
 
 namespace {
 
-QByteArray Lee(const QString& ruta) {
-  QFile f(ruta);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
-  f.write(datos);
-}
-
 // Answers every box: the confirmation yes, every other question the answer
 // that gives up.
 bool Contiene(const QStringList& textos, const QString& parte) {
