@@ -1,5 +1,7 @@
 #include "db/TempDeODBC.h"
 
+#include <functional>
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -255,57 +257,57 @@ std::int32_t SiguienteFolio(ConexionPtr& cnnBdD, const QString& stContador, QStr
   return static_cast<std::int32_t>(n);
 }
 
-bool ComparaEstructura(ConexionPtr& cnnBdD, const QString& stTabla1, const QString& stTabla2) {
-  ResultadoPtr r1 = Cnn(cnnBdD).Ejecuta(QStringLiteral("Describe ") + Identificador(stTabla1));
-  ResultadoPtr r2 = cnnBdD->Ejecuta(QStringLiteral("Describe ") + Identificador(stTabla2));
+namespace {
+
+using Descripciones = std::vector<std::vector<QString>>;
+
+// Runs `sentencia` on both tables and compares what the server describes of
+// them with `iguales`, once both have the same number of rows. Both result
+// sets are closed before it returns.
+bool ComparaDescripciones(ConexionPtr& cnnBdD, const QString& sentencia, const QString& stTabla1,
+                          const QString& stTabla2,
+                          const std::function<bool(const Descripciones&, const Descripciones&)>& iguales) {
+  ResultadoPtr r1 = Cnn(cnnBdD).Ejecuta(sentencia + Identificador(stTabla1));
+  ResultadoPtr r2 = cnnBdD->Ejecuta(sentencia + Identificador(stTabla2));
   Rst(r1);
   Rst(r2);
-  bool iguales = CuentaFilas(r1) == CuentaFilas(r2);
-  if (iguales) {
-    auto d1 = Descripcion(r1);
-    auto d2 = Descripcion(r2);
-    for (const auto& f1 : d1) {
-      const std::vector<QString>* par = nullptr;
-      for (const auto& f2 : d2) {
-        if (f2.size() > 5 && f1.size() > 5 && f2[0] == f1[0]) {
-          par = &f2;
-          break;
-        }
-      }
-      // the key column (3) is not compared
-      if (!par || !IgualesONulos(f1[1], (*par)[1]) || !IgualesONulos(f1[2], (*par)[2]) ||
-          !IgualesONulos(f1[4], (*par)[4]) || !IgualesONulos(f1[5], (*par)[5])) {
-        iguales = false;
-        break;
-      }
-    }
-  }
+  const bool resultado = CuentaFilas(r1) == CuentaFilas(r2) && iguales(Descripcion(r1), Descripcion(r2));
   libQTRM().CierraTabla(r1);
   libQTRM().CierraTabla(r2);
-  return iguales;
+  return resultado;
+}
+
+}  // namespace
+
+bool ComparaEstructura(ConexionPtr& cnnBdD, const QString& stTabla1, const QString& stTabla2) {
+  return ComparaDescripciones(cnnBdD, QStringLiteral("Describe "), stTabla1, stTabla2,
+                              [](const Descripciones& d1, const Descripciones& d2) {
+                                for (const auto& f1 : d1) {
+                                  const std::vector<QString>* par = nullptr;
+                                  for (const auto& f2 : d2) {
+                                    if (f2.size() > 5 && f1.size() > 5 && f2[0] == f1[0]) {
+                                      par = &f2;
+                                      break;
+                                    }
+                                  }
+                                  // the key column (3) is not compared
+                                  if (!par || !IgualesONulos(f1[1], (*par)[1]) || !IgualesONulos(f1[2], (*par)[2]) ||
+                                      !IgualesONulos(f1[4], (*par)[4]) || !IgualesONulos(f1[5], (*par)[5]))
+                                    return false;
+                                }
+                                return true;
+                              });
 }
 
 bool ComparaIndices(ConexionPtr& cnnBdD, const QString& stTabla1, const QString& stTabla2) {
-  ResultadoPtr r1 = Cnn(cnnBdD).Ejecuta(QStringLiteral("Show index from ") + Identificador(stTabla1));
-  ResultadoPtr r2 = cnnBdD->Ejecuta(QStringLiteral("Show index from ") + Identificador(stTabla2));
-  Rst(r1);
-  Rst(r2);
-  bool iguales = CuentaFilas(r1) == CuentaFilas(r2);
-  if (iguales) {
-    auto d1 = Descripcion(r1);
-    auto d2 = Descripcion(r2);
-    for (size_t i = 0; iguales && i < d1.size() && i < d2.size(); ++i) {
-      for (size_t c = 1; c <= 5; ++c) {
-        if (c >= d1[i].size() || c >= d2[i].size() || !IgualesONulos(d1[i][c], d2[i][c])) {
-          iguales = false;
-          break;
-        }
-      }
-    }
-  }
-  libQTRM().CierraTabla(r1);
-  libQTRM().CierraTabla(r2);
-  return iguales;
+  return ComparaDescripciones(cnnBdD, QStringLiteral("Show index from "), stTabla1, stTabla2,
+                              [](const Descripciones& d1, const Descripciones& d2) {
+                                for (size_t i = 0; i < d1.size() && i < d2.size(); ++i)
+                                  for (size_t c = 1; c <= 5; ++c)
+                                    if (c >= d1[i].size() || c >= d2[i].size() || !IgualesONulos(d1[i][c], d2[i][c]))
+                                      return false;
+                                return true;
+                              });
 }
 
 QString Reemplaza(const QString& stPlantilla, const QString& stValor) {
