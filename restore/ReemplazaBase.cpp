@@ -92,9 +92,10 @@ void CreaEnDatos(const QString& carpeta, const QString& rutaDestino) {
 // Copies every plain file of `origen` into `destino` (created when missing).
 // False when some file was not copied whole (Copia reported it); listing and
 // folder errors are thrown.
-bool CopiaCarpeta(const QString& origen, const QString& destino, const QString& rutaDestino) {
-  CreaEnDatos(destino, rutaDestino);
-  const QStringList nombres = Biblioteca::Lista(origen + QStringLiteral("/*.*"), Biblioteca::Normal);
+// Copies the files `nombres` of `origen` into `destino`, each taking the data
+// directory's owner. False when some file was not copied whole.
+bool CopiaArchivos(const QString& origen, const QString& destino, const QStringList& nombres,
+                   const QString& rutaDestino) {
   bool entera = true;
   for (const QString& n : nombres) {
     const QString a = destino + QLatin1Char('/') + n;
@@ -107,6 +108,12 @@ bool CopiaCarpeta(const QString& origen, const QString& destino, const QString& 
   return entera;
 }
 
+bool CopiaCarpeta(const QString& origen, const QString& destino, const QString& rutaDestino) {
+  CreaEnDatos(destino, rutaDestino);
+  return CopiaArchivos(origen, destino, Biblioteca::Lista(origen + QStringLiteral("/*.*"), Biblioteca::Normal),
+                       rutaDestino);
+}
+
 // Puts the current database back as it was set aside: the server lets go of
 // its tables, the folder loses whatever it holds now, and the set-aside files
 // named in `nombres` come back. False (reported) when that failed too.
@@ -117,15 +124,7 @@ bool PonDeVuelta(ConexionPtr& cnn, const QString& apartado, const QString& actua
     CreaEnDatos(actual, rutaDestino);
     for (const QString& n : Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal))
       Biblioteca::Borra(actual + QLatin1Char('/') + n);
-    bool entera = true;
-    for (const QString& n : nombres) {
-      const QString a = actual + QLatin1Char('/') + n;
-      if (!libQTRM().Copia(apartado + QLatin1Char('/') + n, a, false, nullptr)) {
-        entera = false;
-        continue;
-      }
-      Biblioteca::IgualaDueno(Biblioteca::Resuelve(a), rutaDestino);
-    }
+    const bool entera = CopiaArchivos(apartado, actual, nombres, rutaDestino);
     cnn->Ejecuta(QStringLiteral("Flush tables"));
     return entera;
   } catch (const Falla& f) {
