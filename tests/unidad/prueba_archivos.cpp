@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "lib/Biblioteca.h"
@@ -15,19 +16,10 @@
 
 using namespace restaura;
 using pruebas::Guion;
+using pruebas::Graba;
+using pruebas::Lee;
 
 namespace {
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(datos);
-}
-
-QByteArray Lee(const QString& ruta) {
-  QFile f(ruta);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
-}
 
 // Records every drawing of the bar.
 struct BarraGrabada : CuadroPorcentaje {

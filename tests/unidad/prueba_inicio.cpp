@@ -6,19 +6,15 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
 #include "startup/Principal.h"
 
 using namespace restaura;
+using restaura::pruebas::Graba;
 using restaura::pruebas::Guion;
 
 namespace {
-
-void Escribe(const QString& ruta, const QByteArray& bytes) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << ruta.toStdString();
-  f.write(bytes);
-}
 
 QByteArray Contenido(const QString& ruta) {
   QFile f(ruta);
@@ -60,7 +56,7 @@ TEST(LeeIniDefecto, LasClavesQueFaltanSeEscribenConSuValorPorOmision) {
     SCOPED_TRACE(c.nombre);
     QTemporaryDir dir;
     const QString ini = dir.filePath("Restaura.ini");
-    if (c.inicial) Escribe(ini, *c.inicial);
+    if (c.inicial) Graba(ini, *c.inicial);
     const varnel5::LibQTRM lib;
     EXPECT_EQ(LeeIniDefecto(kSec, kClave, "/var/lib/mysql", lib, ini), c.esperado);
     EXPECT_EQ(Contenido(ini), QString::fromUtf8(c.final).toUtf8());
@@ -99,8 +95,8 @@ struct Producto {
   QString registro = carpeta + "/Registro.ini";
   explicit Producto(const std::optional<QByteArray>& registroInicial) {
     QDir().mkpath(carpeta);
-    Escribe(ini, QString("[Configuración]\nRuta de Ondaro Rededed=" + carpeta + "\n").toUtf8());
-    if (registroInicial) Escribe(registro, *registroInicial);
+    Graba(ini, QString("[Configuración]\nRuta de Ondaro Rededed=" + carpeta + "\n").toUtf8());
+    if (registroInicial) Graba(registro, *registroInicial);
   }
 };
 
@@ -242,9 +238,9 @@ TEST(Main, CargaLaConfiguracionYLaEmpresaActual) {
     QTemporaryDir dir;
     const QString producto = dir.filePath("producto");
     QDir().mkpath(producto);
-    Escribe(producto + "/Registro.ini", "[ODW]\nMySQLServer=127.0.0.1\nMySQLPuerto=33061\n");
-    Escribe(producto + "/" + c.nombreOndaro, c.ondaro);
-    Escribe(dir.filePath("Restaura.ini"),
+    Graba(producto + "/Registro.ini", "[ODW]\nMySQLServer=127.0.0.1\nMySQLPuerto=33061\n");
+    Graba(producto + "/" + c.nombreOndaro, c.ondaro);
+    Graba(dir.filePath("Restaura.ini"),
             QString("[Configuración]\nURL de los datos del sistema=" + c.datos +
                     "\nRuta de Ondaro Rededed=" + producto + c.sufijoProducto + "\n")
                 .toUtf8());

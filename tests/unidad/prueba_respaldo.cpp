@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
 #include "backup/Respaldo.h"
 #include "lib/Regional.h"
@@ -11,19 +12,10 @@
 using namespace restaura;
 using pruebas::ArchivoRespaldo;
 using pruebas::OpcionesRespaldo;
+using pruebas::Graba;
+using pruebas::Lee;
 
 namespace {
-
-void Graba(const QString& ruta, const QByteArray& datos) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(datos);
-}
-
-QByteArray Lee(const QString& ruta) {
-  QFile f(ruta);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
 #include "backup/frmRestaura.h"
 #include "lib/QtInterfaz.h"
@@ -26,21 +27,16 @@
 #include "startup/Principal.h"
 
 using namespace restaura;
+using restaura::pruebas::Graba;
 using restaura::pruebas::Guion;
 
 namespace {
-
-void Escribe(const QString& ruta, const QByteArray& bytes) {
-  QFile f(ruta);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << ruta.toStdString();
-  f.write(bytes);
-}
 
 QString Descripcion(const QString& texto) { return texto.leftJustified(70, u' ', true); }
 
 // A first volume: 10 bytes the program skips, then the company's description.
 void EscribeVolumen(const QString& ruta, const QString& descripcion) {
-  Escribe(ruta, "RESPALDO01" + Descripcion(descripcion).toLatin1() + QByteArray(500, 'x'));
+  Graba(ruta, "RESPALDO01" + Descripcion(descripcion).toLatin1() + QByteArray(500, 'x'));
 }
 
 QString Linea(const QString& descripcion, const QString& volumen) {
@@ -84,14 +80,14 @@ struct CarpetaRespaldos {
   QTemporaryDir dir;
   QString ruta = dir.path();
   CarpetaRespaldos() {
-    Escribe(ruta + "/abr2313G.CAT", "");
+    Graba(ruta + "/abr2313G.CAT", "");
     EscribeVolumen(ruta + "/abr2313E1.001", "EMPRESA UNO, S.A.");
     EscribeVolumen(ruta + "/abr2313E2.001", "COMERCIAL DOS");
-    Escribe(ruta + "/abr2313E1.002", QByteArray(100, 'y'));
-    Escribe(ruta + "/abr2313E1.cat", "\"tickets.frm\",10\r\n");
-    Escribe(ruta + "/ene0513G.CAT", "");
+    Graba(ruta + "/abr2313E1.002", QByteArray(100, 'y'));
+    Graba(ruta + "/abr2313E1.cat", "\"tickets.frm\",10\r\n");
+    Graba(ruta + "/ene0513G.CAT", "");
     EscribeVolumen(ruta + "/ene0513E7.001", "SIETE");
-    Escribe(ruta + "/xyz9999G.CAT", "");
+    Graba(ruta + "/xyz9999G.CAT", "");
     EscribeVolumen(ruta + "/xyz9999E3.001", "SIN FECHA");
   }
 };
@@ -279,7 +275,7 @@ TEST_F(VentanasTest, RestauraEscribirLaRutaRellenaLasListasSinAvisos) {
 TEST_F(VentanasTest, RestauraValidaLaRutaAlSalirDeLaCaja) {
   CarpetaRespaldos r;
   QTemporaryDir vacia;
-  Escribe(vacia.path() + "/abr2313E1.001", "sin catálogo general");
+  Graba(vacia.path() + "/abr2313E1.001", "sin catálogo general");
   struct Caso { QString texto; QString mensaje; };
   const Caso casos[] = {
       {"  " + r.ruta + "/no existe  ", "La ruta indicada ('" + r.ruta + "/no existe') no existe"},
