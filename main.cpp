@@ -1,8 +1,8 @@
 // The program's entry point: start-up, then the main window.
 #include <QApplication>
 
-#include "lib/QtInterfaz.h"
-#include "startup/Form1.h"
+#include "ventanas/QtInterfaz.h"
+#include "ventanas/Form1.h"
 #include "startup/Principal.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include "db/Odbc.h"
 #include "db/TempDeODBC.h"
 #include "lib/Interfaz.h"
-#include "restore/VistaConsola.h"
+#include "consola/VistaConsola.h"
 #include "sales/AcumulaVentas.h"
 #include "startup/BasesDD.h"
 

@@ -14,7 +14,7 @@
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/VerificaEstructuras.h"
-#include "restore/VistaConsola.h"
+#include "consola/VistaConsola.h"
 #include "startup/BasesDD.h"
 
 using namespace restaura;

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "db/Odbc.h"
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 namespace restaura {
 

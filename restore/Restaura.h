@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 namespace restaura {
 

@@ -2,7 +2,7 @@
 // The step in which the two restore modes treat the sales tables differently.
 #include <QString>
 
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 namespace restaura {
 

@@ -7,7 +7,7 @@
 
 #include "db/Odbc.h"
 #include "lib/CuadroPorcentaje.h"
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 namespace restaura {
 

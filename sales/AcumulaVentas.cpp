@@ -16,7 +16,7 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 #include "startup/BasesDD.h"
 
 namespace restaura {

@@ -49,16 +49,7 @@ Ruta de Ondaro Rededed=$producto
 EOF
 
 # The ODBC driver under the name the program connects with.
-if [ -x "$raiz/scripts/odbc.sh" ]; then
-  "$raiz/scripts/odbc.sh" sistema
-elif ! odbcinst -q -d -n "MySQL ODBC 3.51 Driver" >/dev/null 2>&1; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  registro="$(mktemp)"
-  printf '[MySQL ODBC 3.51 Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so\n' >"$registro"
-  $SUDO odbcinst -i -d -f "$registro" >/dev/null
-  rm -f "$registro"
-fi
+"$raiz/scripts/odbc.sh" sistema
 
 if [ -x "$raiz/scripts/demo_datos.sh" ]; then
   "$raiz/scripts/demo_datos.sh" "$datos" "$puerto"

@@ -6,9 +6,10 @@ PAQUETES=(
   g++ cmake ninja-build ccache
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libqt6test6
   unixodbc unixodbc-dev odbc-mariadb
-  mariadb-server mariadb-client
-  libgtest-dev libsimpleini-dev libcli11-dev
+  mariadb-server mariadb-client mariadb-test-data
+  libgtest-dev libcli11-dev
   xvfb xauth
+  dpkg-dev
 )
 faltan=()
 for p in "${PAQUETES[@]}"; do
@@ -21,12 +22,14 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 # The packaged server must not start as a system service: the program's
-# scripts start a private one.
+# scripts start a private one. The blocking policy is removed however the
+# install ends.
 if [ ! -e /usr/sbin/policy-rc.d ]; then
+  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
   $SUDO chmod +x /usr/sbin/policy-rc.d
-  quitar_politica=1
 fi
-$SUDO apt-get update -qq || true
-$SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
-if [ "${quitar_politica:-0}" = 1 ]; then $SUDO rm -f /usr/sbin/policy-rc.d; fi
+if ! $SUDO apt-get update -qq; then
+  echo "aviso: apt-get update falló; se intenta instalar con las listas de paquetes que hay" >&2
+fi
+$SUDO apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${faltan[@]}"

@@ -5,4 +5,9 @@ raiz="$(cd "$(dirname "$0")/.." && pwd)"
 "$raiz/scripts/instala.sh"
 "$raiz/scripts/compila.sh" "$raiz/build"
 cd "$raiz/build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# The tests register the ODBC driver in folders of their own; an empty
+# system registration makes sure none of them leans on one made by the demo
+# or by an installation.
+odbc_vacio="$(mktemp -d)"
+trap 'rm -rf "$odbc_vacio"' EXIT
+ODBCSYSINI="$odbc_vacio" ctest --output-on-failure -j"$(nproc)" "$@"

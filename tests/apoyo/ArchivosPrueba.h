@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,18 @@ inline void Graba(const QString& ruta, const QByteArray& datos) {
   QFile f(ruta);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
   f.write(datos);
+}
+
+// Registers the ODBC driver in `carpeta` only and points ODBCSYSINI there,
+// for this process and the programs it starts: no test may rely on a
+// registration of the system's.
+inline void RegistraControladorPrivado(const QString& carpeta) {
+  QDir().mkpath(carpeta);
+  QProcess p;
+  p.start(QStringLiteral(RESTAURA_FUENTES "/scripts/odbc.sh"), {QStringLiteral("carpeta"), carpeta});
+  ASSERT_TRUE(p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+      << p.readAllStandardError().toStdString();
+  qputenv("ODBCSYSINI", QFile::encodeName(carpeta));
 }
 
 }  // namespace restaura::pruebas

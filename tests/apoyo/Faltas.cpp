@@ -349,10 +349,10 @@ bool EscenarioFalla::VivaIntacta() const {
   return true;
 }
 
-bool EscenarioFalla::VivaReemplazada(const Sumas& origen, const Sumas& ventasPrevias,
+bool EscenarioFalla::VivaReemplazada(const Sumas& esperadas, const Sumas& ventasPrevias,
                                      QString& detalle) const {
   const Sumas ahora = SumasDeBase(Viva());
-  for (const auto& [tabla, suma] : origen) {
+  for (const auto& [tabla, suma] : esperadas) {
     const bool venta = kTablasVentas.contains(tabla);
     const QString esperada = venta ? ventasPrevias.at(tabla) : suma;
     auto i = ahora.find(tabla);

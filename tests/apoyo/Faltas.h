@@ -10,7 +10,7 @@
 //   (c) a failed run says so (a message and exit status 1, or false);
 //   (d) a second run without the fault ends correctly.
 // Each scenario appends its outcome to a results file in the build folder;
-// tests/faults/cifras.sh adds them up.
+// tests/fallas/cifras.sh adds them up.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -112,7 +112,7 @@ class EscenarioFalla : public ::testing::Test {
   // Invariant (a) after a run that succeeded, in "todo" mode: the live
   // company holds the source's tables, with its own sales tables kept; the
   // former files are in the set-aside folder; no temporary database is left.
-  bool VivaReemplazada(const Sumas& origen, const Sumas& ventasPrevias, QString& detalle) const;
+  bool VivaReemplazada(const Sumas& esperadas, const Sumas& ventasPrevias, QString& detalle) const;
 
   // Invariant (a) after a run that succeeded, whatever the mode: the live
   // company replaced or merged as it should be.

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 namespace restaura::pruebas {
 

@@ -35,6 +35,9 @@ class Consola : public ::testing::Test {
     respaldos = r + "/respaldos/";
     datos = r + "/datos/";
     for (const QString& c : {programa, respaldos, datos + "actual", r + "/producto"}) QDir().mkpath(c);
+    // The driver the program names is found, so that a run reaches the
+    // server's (closed) port rather than failing to load the driver.
+    RegistraControladorPrivado(r + "/odbc");
     const QString ejecutable = QStringLiteral(RESTAURA_BINARIOS "/restaura-consola");
     ASSERT_TRUE(QFile::exists(ejecutable)) << "build restaura-consola first";
     ASSERT_TRUE(QFile::copy(ejecutable, programa + "restaura-consola"));
@@ -43,14 +46,14 @@ class Consola : public ::testing::Test {
     Graba(r + "/producto/Registro.ini", "[ODW]\r\nMySQLServer=127.0.0.1\r\nMySQLPuerto=1\r\n");
     Graba(r + "/producto/Ondaro.ini", "[Particulares]\r\nUltima empresa=actual\r\n");
     for (const QString& t : kTablasVentas)
-      for (const QString& ext : {".frm", ".MYD"}) Graba(datos + "actual/" + t + ext, ("actual " + t + ext).toUtf8());
+      for (const char* ext : {".frm", ".MYD"}) Graba(datos + "actual/" + t + ext, ("actual " + t + ext).toUtf8());
 
     for (int k = 1; k <= 2; ++k) {
       std::vector<ArchivoRespaldo> archivos = {{"Clientes.myd", Patron(40000 * k, k)},
                                                {"Productos.FRM", Patron(1234, 10 + k)},
                                                {"AUXILIAR.MDB", Patron(99, 20 + k)}};
       for (const QString& t : kTablasVentas)
-        for (const QString& ext : {".frm", ".myd", ".myi"}) archivos.push_back({t + ext, "respaldo " + t.toUtf8()});
+        for (const char* ext : {".frm", ".myd", ".myi"}) archivos.push_back({t + ext, "respaldo " + t.toUtf8()});
       OpcionesRespaldo op;
       op.sufijo = QString::number(k);
       op.volumenes = {30000};   // several volumes per company

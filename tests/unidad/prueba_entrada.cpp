@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "apoyo/InterfazGuion.h"
-#include "lib/VentanaBarra.h"
+#include "ventanas/VentanaBarra.h"
 #include "lib/libQTRM.h"
 
 using namespace restaura;
@@ -134,11 +134,11 @@ TEST(BarraPorcentaje, DibujaLaBarraYLaEtiquetaConElLapizNoXor) {
     const Cuenta izquierda = Cuenta_(img, 0, w * 30 / 100, 0, h);
     const Cuenta derecha = Cuenta_(img, w * 70 / 100, w, 0, h);
     EXPECT_EQ(izquierda.azules + izquierda.blancos, (w * 30 / 100) * h);
-    if (c.guardado >= 60) EXPECT_GT(centro.blancos, 0);
-    if (c.guardado <= 40) EXPECT_GT(centro.azules, 0);
-    if (c.guardado == 57) EXPECT_GT(Cuenta_(img, w * 40 / 100, borde, 0, h).blancos, 0);
-    if (c.guardado == 100) EXPECT_EQ(derecha.blancos, 0);
-    if (c.guardado == 0) EXPECT_EQ(izquierda.azules, 0);
+    if (c.guardado >= 60) { EXPECT_GT(centro.blancos, 0); }
+    if (c.guardado <= 40) { EXPECT_GT(centro.azules, 0); }
+    if (c.guardado == 57) { EXPECT_GT(Cuenta_(img, w * 40 / 100, borde, 0, h).blancos, 0); }
+    if (c.guardado == 100) { EXPECT_EQ(derecha.blancos, 0); }
+    if (c.guardado == 0) { EXPECT_EQ(izquierda.azules, 0); }
   }
 }
 

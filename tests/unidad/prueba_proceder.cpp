@@ -11,7 +11,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/VistaPrueba.h"
 #include "backup/Respaldo.h"
-#include "backup/frmRestaura.h"
+#include "ventanas/frmRestaura.h"
 #include "restore/Restaura.h"
 #include "startup/BasesDD.h"
 #include "startup/Principal.h"
@@ -52,11 +52,11 @@ class Proceder : public ::testing::Test {
     QDir().mkpath(datos + "actual");
     Bases().cMiBase = "actual";
     for (const QString& t : kTablasVentas)
-      for (const QString& ext : {".frm", ".MYD"}) Graba(datos + "actual/" + t + ext, ("actual " + t + ext).toUtf8());
+      for (const char* ext : {".frm", ".MYD"}) Graba(datos + "actual/" + t + ext, ("actual " + t + ext).toUtf8());
     for (int k = 1; k <= 3; ++k) {
       std::vector<ArchivoRespaldo> archivos = {{"clientes.myd", Patron(100 * k, k)}};
       for (const QString& t : kTablasVentas)
-        for (const QString& ext : {".frm", ".myd", ".myi"}) archivos.push_back({t + ext, "respaldo"});
+        for (const char* ext : {".frm", ".myd", ".myi"}) archivos.push_back({t + ext, "respaldo"});
       OpcionesRespaldo op;
       op.sufijo = QString::number(k);
       op.descripcion = "EMPRESA " + QString::number(k);

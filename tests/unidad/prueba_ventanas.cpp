@@ -19,11 +19,11 @@
 
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
-#include "backup/frmRestaura.h"
-#include "lib/QtInterfaz.h"
+#include "ventanas/frmRestaura.h"
+#include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
 #include "startup/BasesDD.h"
-#include "startup/Form1.h"
+#include "ventanas/Form1.h"
 #include "startup/Principal.h"
 
 using namespace restaura;

@@ -46,7 +46,7 @@ class Ventas : public ::testing::Test {
   // names them, with contents marked by `origen`.
   void TablasVentas(const QString& carpeta, const QString& origen, const QStringList& tablas = kTablasVentas) {
     for (const QString& t : tablas)
-      for (const QString& ext : {".frm", ".MYD", ".MYI"}) Graba(carpeta + t + ext, Marca(origen, t + ext));
+      for (const char* ext : {".frm", ".MYD", ".MYI"}) Graba(carpeta + t + ext, Marca(origen, t + ext));
   }
 
   QTemporaryDir raiz;
@@ -167,7 +167,7 @@ TEST_F(Ventas, RestauraExceptuandoVentasConLasVentasActuales) {
   TablasVentas(actual, "actual");
   std::vector<ArchivoRespaldo> archivos = {{"Clientes.myd", "clientes"}};
   for (const QString& t : kTablasVentas)
-    for (const QString& ext : {".myd", ".frm", ".myi"}) archivos.push_back({t + ext, Marca("respaldo", t + ext)});
+    for (const char* ext : {".myd", ".frm", ".myi"}) archivos.push_back({t + ext, Marca("respaldo", t + ext)});
   const SetRespaldo set = EscribeRespaldo(raiz.path() + "/respaldos", archivos);
   VistaPrueba vista(Modo::ExceptuandoVentas, set.carpeta, datos);
   vista.PonBaseRestaurada("datos1");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Adds up the outcomes that the fault scenarios wrote into
 # <build>/faltas/resultados.tsv (the last line of each scenario counts).
-#   bash tests/faults/cifras.sh [BUILD_DIR]
+#   bash tests/fallas/cifras.sh [BUILD_DIR]
 # Columns of a line: scenario, live company intact or correctly changed
 # (1/0), files changed outside the allowed folders, failure reported as
 # success (1/0), second run without the fault correct (1/0, "-" when none).

@@ -4,8 +4,8 @@
 // restore runs, its labels and progress bars. One class serves both modes.
 #include <QDialog>
 
-#include "lib/VentanaBarra.h"
-#include "restore/VistaRestaura.h"
+#include "ventanas/VentanaBarra.h"
+#include "lib/VistaRestaura.h"
 
 class QLabel;
 class QLineEdit;

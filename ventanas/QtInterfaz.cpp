@@ -1,4 +1,4 @@
-#include "lib/QtInterfaz.h"
+#include "ventanas/QtInterfaz.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -15,7 +15,7 @@
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/Restaura.h"
-#include "restore/VistaConsola.h"
+#include "consola/VistaConsola.h"
 #include "startup/BasesDD.h"
 #include "startup/Principal.h"
 

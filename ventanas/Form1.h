@@ -3,7 +3,7 @@
 // data directory) and the choice of the restore mode.
 #include <QWidget>
 
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "restore/VistaConsola.h"
+#include "consola/VistaConsola.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

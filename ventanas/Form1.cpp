@@ -1,4 +1,4 @@
-#include "startup/Form1.h"
+#include "ventanas/Form1.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "backup/frmRestaura.h"
-#include "lib/QtInterfaz.h"
+#include "ventanas/frmRestaura.h"
+#include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
 #include "startup/BasesDD.h"
 #include "startup/Componentes.h"

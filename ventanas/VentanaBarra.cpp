@@ -1,4 +1,4 @@
-#include "lib/VentanaBarra.h"
+#include "ventanas/VentanaBarra.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

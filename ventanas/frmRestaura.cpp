@@ -1,4 +1,4 @@
-#include "backup/frmRestaura.h"
+#include "ventanas/frmRestaura.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,7 +18,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
-#include "lib/QtInterfaz.h"
+#include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/Restaura.h"
 #include "startup/BasesDD.h"

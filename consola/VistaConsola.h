@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "lib/Interfaz.h"
-#include "restore/VistaRestaura.h"
+#include "lib/VistaRestaura.h"
 
 namespace restaura {
 
