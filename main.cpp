@@ -2,12 +2,13 @@
 #include <QApplication>
 
 #include "lib/QtInterfaz.h"
+#include "lib/Regional.h"
 #include "startup/Form1.h"
 #include "startup/Principal.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  restaura::InstalaTraduccionQt();
+  restaura::Regional::InstalaTraduccionQt();
   restaura::QtInterfaz interfaz;
   restaura::PonInterfaz(&interfaz);
   if (!restaura::Main(QCoreApplication::applicationDirPath())) return 0;

@@ -77,8 +77,10 @@ struct CopiaNueva {
 // Writes `datos` beside `ruta` and renames it over it: whoever reads the file
 // finds the old content or the new one, whole, even after a power cut. The
 // file's owner, group and mode are kept; a link is followed. 0 on success,
-// else the errno of the step that failed.
-int Reemplaza(const QByteArray& ruta, const QByteArray& datos) {
+// else the errno of the step that failed, with `donde` the file or folder
+// it failed on.
+int Reemplaza(const QByteArray& ruta, const QByteArray& datos, QByteArray& donde) {
+  donde = ruta;
   QByteArray destino = ruta;
   struct stat original {};
   bool existe = false;
@@ -88,6 +90,7 @@ int Reemplaza(const QByteArray& ruta, const QByteArray& datos) {
       char real[PATH_MAX];
       if (!::realpath(ruta.constData(), real)) return errno;
       destino = real;
+      donde = destino;
     }
     if (::stat(destino.constData(), &original) != 0) return errno;
     if (!S_ISREG(original.st_mode)) return S_ISDIR(original.st_mode) ? EISDIR : EACCES;
@@ -103,7 +106,10 @@ int Reemplaza(const QByteArray& ruta, const QByteArray& datos) {
   CopiaNueva copia;
   QByteArray plantilla = carpeta + "/." + nombre + ".XXXXXX";
   copia.fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-  if (copia.fd < 0) return errno;
+  if (copia.fd < 0) {
+    donde = carpeta;   // the new copy could not even be created there
+    return errno;
+  }
   copia.ruta = plantilla;
 
   if (existe) {
@@ -308,8 +314,9 @@ bool ArchivoIni::Guarda(QString* motivo) const {
     if (i + 1 < lineas_.size() && !fin.endsWith('\n')) fin = fin == "\r" ? QByteArray("\r\n") : finNuevas_;
     datos += l.bytes + fin;
   }
-  if (const int err = Reemplaza(QFile::encodeName(ruta_), datos)) {
-    if (motivo) *motivo = FallaDeErrno(err, ruta_).Descripcion();
+  QByteArray donde;
+  if (const int err = Reemplaza(QFile::encodeName(ruta_), datos, donde)) {
+    if (motivo) *motivo = FallaDeErrno(err, QFile::decodeName(donde)).Descripcion();
     return false;
   }
   return true;

@@ -21,6 +21,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "backup/frmRestaura.h"
 #include "lib/QtInterfaz.h"
+#include "lib/Regional.h"
 #include "lib/libQTRM.h"
 #include "startup/BasesDD.h"
 #include "startup/Form1.h"
@@ -421,7 +422,7 @@ TEST_F(VentanasTest, RestauraComoVistaDeLaRestauracion) {
 // ---------------- Qt front end ----------------
 
 TEST(QtInterfaz, CajasConBotonesEnEspanol) {
-  ASSERT_TRUE(InstalaTraduccionQt());
+  ASSERT_TRUE(Regional::InstalaTraduccionQt());
   QtInterfaz qt;
   struct Caso {
     Botones botones; Boton porDefecto; QString pulsar;   // empty: Escape
