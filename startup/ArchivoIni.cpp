@@ -168,8 +168,7 @@ ArchivoIni::ArchivoIni(const QString& ruta, Codificacion porOmision)
     // file alone
     if (e.Numero() != NumError::ArchivoNoEncontrado && e.Numero() != NumError::RutaNoEncontrada) {
       legible_ = false;
-      motivoLectura_ = QStringLiteral("No se puede leer el archivo: ") + e.Descripcion() +
-                       QStringLiteral(". No se escribe sobre él.");
+      motivoLectura_ = QStringLiteral("No se puede leer el archivo: ") + e.Descripcion();
     }
   }
 
@@ -303,7 +302,7 @@ bool ArchivoIni::Pon(const QString& seccion, const QString& clave, const QString
 
 bool ArchivoIni::Guarda(QString* motivo) const {
   if (!legible_) {
-    if (motivo) *motivo = motivoLectura_;
+    if (motivo) *motivo = motivoLectura_ + QStringLiteral(". No se escribe sobre él.");
     return false;
   }
   QByteArray datos = marca_;
@@ -325,10 +324,8 @@ bool ArchivoIni::Guarda(QString* motivo) const {
 bool ArchivoIni::Escribe(const QString& ruta, const QString& seccion, const QString& clave, const QString& valor,
                          Codificacion porOmision, QString* motivo) {
   ArchivoIni ini(ruta, porOmision);
-  if (!ini.Legible()) {
-    if (motivo) *motivo = ini.MotivoLectura();
-    return false;
-  }
+  // an unreadable file is refused by Guarda before any change is checked
+  if (!ini.Legible()) return ini.Guarda(motivo);
   return ini.Pon(seccion, clave, valor, motivo) && ini.Guarda(motivo);
 }
 

@@ -275,3 +275,23 @@ TEST(Main, CargaLaConfiguracionYLaEmpresaActual) {
   }
   EXPECT_TRUE(Guion().Cajas().empty());
 }
+
+// The product's Ondaro.ini there but unreadable (here a folder of that name):
+// said, naming it, and the current company stays unknown.
+TEST(Main, OndaroQueNoSePuedeLeerSeAvisa) {
+  CarpetaActual cwd;
+  QTemporaryDir dir;
+  const QString producto = dir.filePath("producto");
+  QDir().mkpath(producto + "/Ondaro.ini");
+  Graba(producto + "/Registro.ini", "[ODW]\nMySQLServer=127.0.0.1\nMySQLPuerto=33061\nMySQLUsuario=root\n"
+                                    "MySQLPassword=@\n");
+  Graba(dir.filePath("Restaura.ini"), QString("[Configuración]\nURL de los datos del sistema=/srv/mysql\n"
+                                              "Ruta de Ondaro Rededed=" + producto + "\n").toUtf8());
+  Guion().Responde(Boton::Aceptar, "Ondaro.ini");
+  Bases() = BasesDD{};
+  ASSERT_TRUE(Main(dir.path()));
+  EXPECT_EQ(Bases().cMiBase, "");
+  ASSERT_EQ(Guion().Cajas().size(), 1u);
+  EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+  EXPECT_TRUE(Guion().Cajas()[0].texto.contains(producto + "/Ondaro.ini")) << Guion().Cajas()[0].texto.toStdString();
+}
