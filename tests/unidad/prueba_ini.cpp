@@ -175,7 +175,7 @@ TEST(Utilerias, EncriptaYDesEncriptaDevuelvenElTexto) {
     EXPECT_FALSE(e.isEmpty());
     EXPECT_EQ(e, e.trimmed());
     EXPECT_FALSE(e.contains(u'\n') || e.contains(u'\r'));
-    if (!t.isEmpty()) EXPECT_FALSE(e.contains(t));
+    if (!t.isEmpty()) { EXPECT_FALSE(e.contains(t)); }
     ASSERT_TRUE(lib.EscribeIni("ODW", "MySQLPassword", e, ini));
     EXPECT_EQ(u.DesEncripta(lib.LeeIni("ODW", "MySQLPassword", ini)), t) << t.toStdString();
   }

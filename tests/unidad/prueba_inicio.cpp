@@ -168,7 +168,7 @@ TEST(CargaConfiguracion, CompletaElRegistroYCargaLosDatosDeConexion) {
     EXPECT_FALSE(passwordGuardado.isEmpty());
     EXPECT_EQ(u.DesEncripta(usuarioGuardado), c.usuarioGuardado);
     EXPECT_EQ(u.DesEncripta(passwordGuardado), c.passwordGuardado);
-    if (c.usuarioGuardado == "root") EXPECT_NE(usuarioGuardado, "root");
+    if (c.usuarioGuardado == "root") { EXPECT_NE(usuarioGuardado, "root"); }
   }
   EXPECT_TRUE(Guion().Cajas().empty());
 }
