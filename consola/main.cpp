@@ -13,6 +13,7 @@
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
 #include "lib/Interfaz.h"
+#include "lib/Regional.h"
 #include "lib/libQTRM.h"
 #include "restore/Restaura.h"
 #include "consola/VistaConsola.h"
@@ -117,6 +118,8 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
 
 int main(int argc, char** argv) {
   QCoreApplication aplicacion(argc, argv);
+  // Qt's own texts in Spanish, as in the windows
+  Regional::InstalaTraduccionQt();
   // Relative paths are taken from where the program was started: the
   // start-up makes the executable's folder current.
   const QString inicio = QDir::currentPath();

@@ -1,8 +1,11 @@
 #include "lib/Regional.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QRegularExpression>
+#include <QTranslator>
 
 namespace restaura::Regional {
 
@@ -176,6 +179,16 @@ QByteArray AAnsi(const QString& texto) {
     r += b;
   }
   return r;
+}
+
+bool InstalaTraduccionQt() {
+  auto* traductor = new QTranslator(QCoreApplication::instance());
+  if (!traductor->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete traductor;
+    return false;
+  }
+  QCoreApplication::installTranslator(traductor);
+  return true;
 }
 
 }  // namespace restaura::Regional

@@ -24,6 +24,12 @@ std::optional<QDate> LeeFecha(const QString& texto);
 // "/" stands for the date separator; text in double quotes is copied as it is.
 QString FormateaFecha(const QDate& fecha, const QString& patron);
 
+// Loads Qt's own Spanish texts: the buttons of message boxes and dialogs
+// ("Sí", "Aceptar"), and the reasons Qt gives for a failure ("Permiso
+// denegado"), for the windows and the console alike. False when they are not
+// installed.
+bool InstalaTraduccionQt();
+
 // Text of files the product wrote in the Windows ANSI code page
 // (Windows-1252); bytes that form valid UTF-8 are read as UTF-8.
 QString DeAnsi(const QByteArray& bytes);

@@ -1,8 +1,18 @@
 #include "startup/ArchivoIni.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "lib/Biblioteca.h"
+#include "lib/Errores.h"
 #include "lib/Regional.h"
 
 namespace restaura {
@@ -31,26 +41,173 @@ bool RompeLinea(const QString& t) {
   return t.contains(u'\n') || t.contains(u'\r') || t.contains(QChar(0));
 }
 
+bool Ascii(const QByteArray& b) {
+  for (char c : b)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool Utf8Valido(const QByteArray& b) {
+  QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString t = d.decode(b);
+  return !d.hasError();
+}
+
+const QByteArray kMarcaUtf8("\xEF\xBB\xBF");
+
+// ---- Putting a new content in place ----
+
+mode_t MascaraActual() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// Closes and removes the copy being written when the write does not reach
+// its end.
+struct CopiaNueva {
+  QByteArray ruta;
+  int fd = -1;
+  ~CopiaNueva() {
+    if (fd >= 0) ::close(fd);
+    if (!ruta.isEmpty()) ::unlink(ruta.constData());
+  }
+};
+
+// Writes `datos` beside `ruta` and renames it over it: whoever reads the file
+// finds the old content or the new one, whole, even after a power cut. The
+// file's owner, group and mode are kept; a link is followed. 0 on success,
+// else the errno of the step that failed, with `donde` the file or folder
+// it failed on.
+int Reemplaza(const QByteArray& ruta, const QByteArray& datos, QByteArray& donde) {
+  donde = ruta;
+  QByteArray destino = ruta;
+  struct stat original {};
+  bool existe = false;
+  struct stat enlace {};
+  if (::lstat(ruta.constData(), &enlace) == 0) {
+    if (S_ISLNK(enlace.st_mode)) {
+      char real[PATH_MAX];
+      if (!::realpath(ruta.constData(), real)) return errno;
+      destino = real;
+      donde = destino;
+    }
+    if (::stat(destino.constData(), &original) != 0) return errno;
+    if (!S_ISREG(original.st_mode)) return S_ISDIR(original.st_mode) ? EISDIR : EACCES;
+    existe = true;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+
+  const qsizetype barra = destino.lastIndexOf('/');
+  const QByteArray carpeta = barra < 0 ? QByteArray(".") : (barra == 0 ? QByteArray("/") : destino.left(barra));
+  const QByteArray nombre = barra < 0 ? destino : destino.mid(barra + 1);
+
+  CopiaNueva copia;
+  QByteArray plantilla = carpeta + "/." + nombre + ".XXXXXX";
+  copia.fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
+  if (copia.fd < 0) {
+    donde = carpeta;   // the new copy could not even be created there
+    return errno;
+  }
+  copia.ruta = plantilla;
+
+  if (existe) {
+    struct stat nueva {};
+    if (::fstat(copia.fd, &nueva) != 0) return errno;
+    // the product's own user must still be able to read its file after a
+    // run as root: a file that cannot keep its owner is not replaced
+    if ((nueva.st_uid != original.st_uid || nueva.st_gid != original.st_gid) &&
+        ::fchown(copia.fd, original.st_uid, original.st_gid) != 0)
+      return errno;
+  }
+  const mode_t modo = existe ? (original.st_mode & 07777) : (0666 & ~MascaraActual());
+  if (::fchmod(copia.fd, modo) != 0) return errno;
+
+  for (qsizetype hecho = 0; hecho < datos.size();) {
+    const ssize_t n = ::write(copia.fd, datos.constData() + hecho, static_cast<size_t>(datos.size() - hecho));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    hecho += n;
+  }
+  if (::fsync(copia.fd) != 0) return errno;
+  const int fd = copia.fd;
+  copia.fd = -1;
+  if (::close(fd) != 0) return errno;
+  if (::rename(copia.ruta.constData(), destino.constData()) != 0) return errno;
+  copia.ruta.clear();
+
+  // the rename itself must survive a power cut; a folder that cannot be
+  // synced (some file systems refuse) leaves the new file in place all the same
+  const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
 }  // namespace
 
-ArchivoIni::ArchivoIni(const QString& ruta) : ruta_(ruta) {
-  QFile f(ruta);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray bytes = f.readAll();
-  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  QString texto = Regional::DeAnsi(bytes);
-  crlf_ = texto.contains(QStringLiteral("\r\n"));
-  texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  lineas_ = texto.split(u'\n');
-  // a final line end leaves an empty last element that is no line of the file
-  if (!lineas_.isEmpty() && lineas_.last().isEmpty()) lineas_.removeLast();
+ArchivoIni::ArchivoIni(const QString& ruta, Codificacion porOmision)
+    : ruta_(ruta), codificacion_(porOmision) {
+  QByteArray bytes;
+  try {
+    Biblioteca::Archivo f;
+    f.Abre(ruta, Biblioteca::Archivo::Modo::Lectura);
+    ruta_ = f.Ruta();   // the file as it is spelled on disk
+    bytes.resize(f.Longitud());
+    f.Lee(bytes.data(), bytes.size());
+    f.Cierra();
+  } catch (const Falla& e) {
+    bytes.clear();
+    ruta_ = Biblioteca::Resuelve(ruta);
+    // a file that is not there is simply empty; any other failure leaves the
+    // file alone
+    if (e.Numero() != NumError::ArchivoNoEncontrado && e.Numero() != NumError::RutaNoEncontrada) {
+      legible_ = false;
+      motivoLectura_ = QStringLiteral("No se puede leer el archivo: ") + e.Descripcion();
+    }
+  }
+
+  if (bytes.startsWith(kMarcaUtf8)) {
+    marca_ = kMarcaUtf8;
+    bytes.remove(0, kMarcaUtf8.size());
+  }
+  int lineasUtf8 = 0, lineasAnsi = 0, conCrLf = 0, conLf = 0;
+  for (qsizetype inicio = 0; inicio < bytes.size();) {
+    qsizetype fin = bytes.indexOf('\n', inicio);
+    Linea l;
+    if (fin < 0) {
+      l.bytes = bytes.mid(inicio);
+      inicio = bytes.size();
+    } else {
+      l.bytes = bytes.mid(inicio, fin - inicio);
+      l.fin = "\n";
+      inicio = fin + 1;
+    }
+    if (l.bytes.endsWith('\r')) {
+      l.bytes.chop(1);
+      l.fin.prepend('\r');
+    }
+    if (l.fin == "\r\n") ++conCrLf;
+    else if (l.fin == "\n") ++conLf;
+    if (!Ascii(l.bytes)) ++(Utf8Valido(l.bytes) ? lineasUtf8 : lineasAnsi);
+    l.texto = Regional::DeAnsi(l.bytes);
+    lineas_.append(l);
+  }
+  if (!marca_.isEmpty() || (lineasUtf8 > 0 && lineasAnsi == 0)) codificacion_ = Codificacion::Utf8;
+  else if (lineasAnsi > 0 && lineasUtf8 == 0) codificacion_ = Codificacion::Ansi;
+  finNuevas_ = conCrLf > conLf ? QByteArray("\r\n") : QByteArray("\n");
 }
 
 QString ArchivoIni::Lee(const QString& seccion, const QString& clave) const {
   // the keys before any section line belong to the section without a name
   bool dentro = seccion.trimmed().isEmpty();
-  for (const QString& linea : lineas_) {
-    const QString r = linea.trimmed();
+  for (const Linea& linea : lineas_) {
+    const QString r = linea.texto.trimmed();
     const QString s = SeccionDe(r);
     if (!s.isNull()) {
       dentro = MismaClave(s, seccion.trimmed());
@@ -68,20 +225,48 @@ QString ArchivoIni::Lee(const QString& seccion, const QString& clave) const {
   return QString();
 }
 
-bool ArchivoIni::Pon(const QString& seccion, const QString& clave, const QString& valor) {
+QByteArray ArchivoIni::Codifica(const QString& texto) const {
+  return codificacion_ == Codificacion::Ansi ? Regional::AAnsi(texto) : texto.toUtf8();
+}
+
+// Sets line i (or inserts a new one there) after checking that it reads back
+// as written: a text the file's code page cannot hold, or whose bytes would
+// read as UTF-8, is refused rather than stored mangled.
+bool ArchivoIni::PonLinea(qsizetype i, const QString& texto, bool nueva, QString* motivo) {
+  const QByteArray bytes = Codifica(texto);
+  if (Regional::DeAnsi(bytes) != texto) {
+    if (motivo)
+      *motivo = QStringLiteral("El valor no se puede escribir en la codificación del archivo (") +
+                (codificacion_ == Codificacion::Ansi ? QStringLiteral("Windows-1252") : QStringLiteral("UTF-8")) +
+                u')';
+    return false;
+  }
+  if (nueva) {
+    lineas_.insert(i, Linea{texto, bytes, finNuevas_});
+  } else {
+    lineas_[i].texto = texto;
+    lineas_[i].bytes = bytes;
+  }
+  return true;
+}
+
+bool ArchivoIni::Pon(const QString& seccion, const QString& clave, const QString& valor, QString* motivo) {
   const QString sec = seccion.trimmed();
   const QString cla = clave.trimmed();
   // a key or section that the file's syntax cannot hold would be read back
   // as something else, or inject further lines
   if (sec.isEmpty() || cla.isEmpty() || cla.contains(u'=') || cla.startsWith(u'[') || EsComentario(cla) ||
-      RompeLinea(cla) || sec.contains(u']') || RompeLinea(sec) || RompeLinea(valor))
+      RompeLinea(cla) || sec.contains(u']') || RompeLinea(sec) || RompeLinea(valor)) {
+    if (motivo) *motivo = QStringLiteral("La clave o el valor no caben en un archivo INI");
     return false;
+  }
 
   qsizetype inicioSeccion = -1;   // line of the section's header
   qsizetype ultimaDeSeccion = -1; // last non-blank line of the section
   bool dentro = false;
   for (qsizetype i = 0; i < lineas_.size(); ++i) {
-    const QString r = lineas_[i].trimmed();
+    const QString& linea = lineas_[i].texto;
+    const QString r = linea.trimmed();
     const QString s = SeccionDe(r);
     if (!s.isNull()) {
       if (dentro) break;   // the section's first occurrence is the one read
@@ -94,33 +279,54 @@ bool ArchivoIni::Pon(const QString& seccion, const QString& clave, const QString
     if (r.isEmpty() || EsComentario(r)) continue;
     const qsizetype igual = r.indexOf(u'=');
     if (igual <= 0 || !MismaClave(r.left(igual).trimmed(), cla)) continue;
-    // keep the key as the file spells it, with its indentation
-    const qsizetype igualEnLinea = lineas_[i].indexOf(u'=');
-    lineas_[i] = lineas_[i].left(igualEnLinea + 1) + valor;
-    return true;
+    // keep the key as the file spells it, with its indentation and the
+    // blanks after "="
+    qsizetype inicioValor = linea.indexOf(u'=') + 1;
+    while (inicioValor < linea.size() && (linea[inicioValor] == u' ' || linea[inicioValor] == u'\t'))
+      ++inicioValor;
+    return PonLinea(i, linea.left(inicioValor) + valor, false, motivo);
   }
-  if (inicioSeccion >= 0) {
-    lineas_.insert(ultimaDeSeccion + 1, cla + u'=' + valor);
-    return true;
+  const QString nuevaClave = cla + u'=' + valor;
+  if (inicioSeccion >= 0) return PonLinea(ultimaDeSeccion + 1, nuevaClave, true, motivo);
+
+  const QString cabecera = u'[' + sec + u']';
+  const qsizetype n = lineas_.size();
+  if (!PonLinea(n, nuevaClave, true, motivo)) return false;
+  if (!PonLinea(n, cabecera, true, motivo)) {
+    lineas_.removeAt(n);
+    return false;
   }
-  if (!lineas_.isEmpty() && !lineas_.last().trimmed().isEmpty()) lineas_.append(QString());
-  lineas_.append(u'[' + sec + u']');
-  lineas_.append(cla + u'=' + valor);
+  if (n > 0 && !lineas_[n - 1].texto.trimmed().isEmpty()) PonLinea(n, QString(), true, nullptr);
   return true;
 }
 
 bool ArchivoIni::Guarda(QString* motivo) const {
-  const QString fin = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
-  QString texto;
-  for (const QString& linea : lineas_) texto += linea + fin;
-  QSaveFile f(ruta_);
-  // a writable file in a read-only folder is still written, in place
-  f.setDirectWriteFallback(true);
-  if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit()) {
-    if (motivo) *motivo = f.errorString();
+  if (!legible_) {
+    if (motivo) *motivo = motivoLectura_ + QStringLiteral(". No se escribe sobre él.");
+    return false;
+  }
+  QByteArray datos = marca_;
+  for (qsizetype i = 0; i < lineas_.size(); ++i) {
+    const Linea& l = lineas_[i];
+    QByteArray fin = l.fin;
+    // a last line without its end that is no longer the last one gains one
+    if (i + 1 < lineas_.size() && !fin.endsWith('\n')) fin = fin == "\r" ? QByteArray("\r\n") : finNuevas_;
+    datos += l.bytes + fin;
+  }
+  QByteArray donde;
+  if (const int err = Reemplaza(QFile::encodeName(ruta_), datos, donde)) {
+    if (motivo) *motivo = FallaDeErrno(err, QFile::decodeName(donde)).Descripcion();
     return false;
   }
   return true;
+}
+
+bool ArchivoIni::Escribe(const QString& ruta, const QString& seccion, const QString& clave, const QString& valor,
+                         Codificacion porOmision, QString* motivo) {
+  ArchivoIni ini(ruta, porOmision);
+  // an unreadable file is refused by Guarda before any change is checked
+  if (!ini.Legible()) return ini.Guarda(motivo);
+  return ini.Pon(seccion, clave, valor, motivo) && ini.Guarda(motivo);
 }
 
 }  // namespace restaura

@@ -3,37 +3,65 @@
 // lines, comments starting with ";" or "#". Sections and keys compare
 // without regard to case and may hold spaces and accents.
 //
-// Files are read as UTF-8 when they are valid UTF-8, otherwise as
-// Windows-1252 (the product writes its own files in that code page), and are
-// written back in UTF-8. Writing changes only the line of the key written
-// (or adds it): every other line, comments and lines that are not understood
-// included, stays as it stands.
+// The files are the user's and the product's own: a write changes only the
+// line of the key written (or adds it), and every other line keeps its bytes,
+// its line end and its encoding. Each line reads as UTF-8 when it is valid
+// UTF-8, otherwise as Windows-1252 (the product writes its files in that code
+// page). A line written takes the file's own encoding: the one its lines
+// show, or, when they show none or both, the one given for the file.
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace restaura {
 
 class ArchivoIni {
  public:
-  // Reads the file; a missing or unreadable file gives an empty content.
-  explicit ArchivoIni(const QString& ruta);
+  enum class Codificacion { Utf8, Ansi };
+
+  // Reads the file. A missing file gives an empty content. A file that is
+  // there but cannot be read gives an empty content too and is never
+  // written: Legible() is false and MotivoLectura() says why.
+  explicit ArchivoIni(const QString& ruta, Codificacion porOmision = Codificacion::Utf8);
+
+  bool Legible() const { return legible_; }
+  const QString& MotivoLectura() const { return motivoLectura_; }
 
   // The key's value with its surrounding blanks (and one pair of enclosing
   // double quotes) removed; empty when the section or key is absent.
   QString Lee(const QString& seccion, const QString& clave) const;
   // Sets the key in memory, adding the key (at the end of its section) or the
   // section (at the end of the file) when missing. False, with nothing
-  // changed, for an empty section or key, or a section, key or value that
-  // would break the file's lines.
-  bool Pon(const QString& seccion, const QString& clave, const QString& valor);
-  // Writes the whole content in UTF-8 without leaving a half-written file.
-  // False with `motivo` set when the file cannot be written.
+  // changed and `motivo` set, for an empty section or key, or a section, key
+  // or value that would break the file's lines or that the file's encoding
+  // cannot hold.
+  bool Pon(const QString& seccion, const QString& clave, const QString& valor, QString* motivo = nullptr);
+  // Puts the whole new content in place of the file, or leaves the file as it
+  // was: written beside it, synced, then renamed over it, with the file's
+  // owner, group and mode. A link is followed and stays a link. False with
+  // `motivo` set when the file cannot be written.
   bool Guarda(QString* motivo = nullptr) const;
 
+  // Reads the file, sets the key and writes the file back.
+  static bool Escribe(const QString& ruta, const QString& seccion, const QString& clave, const QString& valor,
+                      Codificacion porOmision, QString* motivo = nullptr);
+
  private:
+  struct Linea {
+    QString texto;
+    QByteArray bytes;   // as read, or as the line is to be written
+    QByteArray fin;     // "\r\n", "\n", or empty for a last line without one
+  };
+  QByteArray Codifica(const QString& texto) const;
+  bool PonLinea(qsizetype i, const QString& texto, bool nueva, QString* motivo);
+
   QString ruta_;
-  QStringList lineas_;
-  bool crlf_ = false;   // the file ends its lines with CR LF
+  QList<Linea> lineas_;
+  QByteArray marca_;       // the UTF-8 mark the file starts with, if any
+  QByteArray finNuevas_;   // line end of the lines added: the file's usual one
+  Codificacion codificacion_;
+  bool legible_ = true;
+  QString motivoLectura_;
 };
 
 }  // namespace restaura

@@ -1,6 +1,6 @@
 #include "startup/Componentes.h"
 
-#include <cctype>
+#include <QStringDecoder>
 
 #include "lib/Biblioteca.h"
 #include "lib/Interfaz.h"
@@ -26,12 +26,8 @@ QString LibQTRM::LeeIni(const QString& seccion, const QString& clave, const QStr
 
 bool LibQTRM::EscribeIni(const QString& seccion, const QString& clave, const QString& valor,
                          const QString& archivo, QString* motivo) const {
-  ArchivoIni ini(archivo);
-  if (!ini.Pon(seccion, clave, valor)) {
-    if (motivo) *motivo = QStringLiteral("La clave o el valor no caben en un archivo INI");
-    return false;
-  }
-  return ini.Guarda(motivo);
+  // this program's own settings are UTF-8
+  return ArchivoIni::Escribe(archivo, seccion, clave, valor, ArchivoIni::Codificacion::Utf8, motivo);
 }
 
 double LibQTRM::mvVal(const QString& texto) const { return restaura::libQTRM().mvVal(texto); }
@@ -48,15 +44,23 @@ QString Utilerias::Encripta(const QString& texto) const {
 }
 
 QString Utilerias::DesEncripta(const QString& texto) const {
+  // Only what Encripta can have written is unscrambled: the mark, upper-case
+  // hexadecimal pairs, and bytes that give back a UTF-8 text without control
+  // characters. Anything else was typed by hand and is taken as it stands.
   const QString t = texto.trimmed();
   if (!t.startsWith(kMarca)) return texto;
   const QString hex = t.mid(1);
   if (hex.size() % 2 != 0) return texto;
   for (QChar c : hex)
-    if (!isxdigit(c.unicode()) || c.unicode() > 0x7F) return texto;
+    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return texto;
   QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = bytes[i] ^ kClave[i % kLargoClave];
-  return QString::fromUtf8(bytes);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString claro = utf8.decode(bytes);
+  if (utf8.hasError()) return texto;
+  for (QChar c : claro)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return texto;
+  return claro;
 }
 
 QString DelRegistro::BuscarRegistroODW(const QString& rutaProducto) {
@@ -72,7 +76,7 @@ QString DelRegistro::BuscarRegistroODW(const QString& rutaProducto) {
 
 QString DelRegistro::DatosODW(const QString& nombre) const {
   if (archivo_.isEmpty()) return QString();
-  return ArchivoIni(archivo_).Lee(QStringLiteral("ODW"), nombre);
+  return ArchivoIni(archivo_, ArchivoIni::Codificacion::Ansi).Lee(QStringLiteral("ODW"), nombre);
 }
 
 bool DelRegistro::GuardaDatosODW(const QString& nombre, const QString& valor, QString* motivo) {
@@ -80,7 +84,9 @@ bool DelRegistro::GuardaDatosODW(const QString& nombre, const QString& valor, QS
     if (motivo) *motivo = QStringLiteral("No se ha hallado el registro de Ondaro Rededed");
     return false;
   }
-  return LibQTRM().EscribeIni(QStringLiteral("ODW"), nombre, valor, archivo_, motivo);
+  // the product wrote its record in its Windows code page, and reads it so
+  return ArchivoIni::Escribe(archivo_, QStringLiteral("ODW"), nombre, valor, ArchivoIni::Codificacion::Ansi,
+                             motivo);
 }
 
 }  // namespace restaura::varnel5

@@ -4,6 +4,7 @@
 
 #include "lib/Biblioteca.h"
 #include "lib/Interfaz.h"
+#include "startup/ArchivoIni.h"
 
 namespace restaura {
 
@@ -164,9 +165,14 @@ bool Main(const QString& carpetaEjecutable) {
   // not be written, the default it used is used here too.
   const QString rutaProducto = LeeIniDefecto(kSeccionConfiguracion, kClaveProducto,
                                              kProductoPorDefecto, *c.libQTRM, config.archivoIni);
-  c.basesDD->cMiBase = c.libQTRM->LeeIni(
-      QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"),
-      Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini")));
+  // a missing Ondaro.ini or key leaves the company empty without a word; a
+  // file that is there but cannot be read is said
+  const ArchivoIni ondaro(Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini")),
+                          ArchivoIni::Codificacion::Ansi);
+  if (!ondaro.Legible())
+    UI().Mensaje(ondaro.MotivoLectura() + CR + CR + QStringLiteral("No se conoce la empresa actual."),
+                 QStringLiteral("ERROR"), Icono::Error);
+  c.basesDD->cMiBase = ondaro.Lee(QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"));
   return true;
 }
 

@@ -4,11 +4,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTranslator>
 #include <QUrl>
 #include <QWidget>
 
@@ -183,17 +181,6 @@ int CodigoCaracter(const QKeyEvent& e) {
   const QString t = e.text();
   if (t.size() != 1 || t[0].unicode() < 32 || t[0].unicode() == 127) return 0;
   return t[0].unicode();
-}
-
-bool InstalaTraduccionQt() {
-  auto* traductor = new QTranslator(QCoreApplication::instance());
-  if (!traductor->load(QStringLiteral("qtbase_es"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete traductor;
-    return false;
-  }
-  QCoreApplication::installTranslator(traductor);
-  return true;
 }
 
 }  // namespace restaura

@@ -22,10 +22,6 @@ class QtInterfaz : public Interfaz {
   [[noreturn]] void TerminaAplicacion(int codigo = 1) override;
 };
 
-// Loads Qt's own Spanish texts ("Sí", "No", "Aceptar", "Cancelar" on the
-// buttons of message boxes and dialogs). False when they are not installed.
-bool InstalaTraduccionQt();
-
 // Moves the focus from the focus widget to the next (or previous) control
 // of its window that takes the focus with the tab key.
 void MueveFoco(bool siguiente);

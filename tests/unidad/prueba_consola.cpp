@@ -229,6 +229,20 @@ TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
   }
 }
 
+// Every message is Spanish, also where the reason of a failure comes from
+// the system or from Qt.
+TEST_F(Consola, RegistroQueNoSePuedeEscribirSeAvisaEnEspanol) {
+  // a record that reads but refuses every write, even to root
+  const QString registro = raiz.path() + "/producto/Registro.ini";
+  QFile::remove(registro);
+  ASSERT_TRUE(QFile::link("/proc/version", registro));
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("No se pueden guardar los datos de conexión")) << c.texto.toStdString();
+  for (const char* ingles : {"denied", "writable", "No such", "not permitted", "Unknown error", "file system"})
+    EXPECT_FALSE(c.texto.contains(ingles, Qt::CaseInsensitive)) << c.texto.toStdString();
+}
+
 TEST_F(Consola, AyudaEnEspanol) {
   const Corrida c = Ejecuta({"--help"});
   EXPECT_EQ(c.salida, 0);

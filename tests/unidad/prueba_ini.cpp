@@ -3,8 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "lib/Biblioteca.h"
 #include "startup/ArchivoIni.h"
 #include "startup/Componentes.h"
 
@@ -80,7 +88,7 @@ TEST(ArchivoIni, EscribirConservaElRestoDelArchivo) {
             QString("; ajustes de la restauración\r\n"
                     "suelta=1\r\n"
                     "[Configuración]\r\n"
-                    "  URL de los datos del sistema =/datos/nuevos\r\n"
+                    "  URL de los datos del sistema = /datos/nuevos\r\n"
                     "esto no es una clave\r\n"
                     "; comentario de la sección\r\n"
                     "Ruta de Ondaro Rededed=/opt/ondaro\r\n"
@@ -96,7 +104,7 @@ TEST(ArchivoIni, EscribirConservaElRestoDelArchivo) {
                 .toUtf8());
 }
 
-TEST(ArchivoIni, LeeWindows1252YEscribeUtf8) {
+TEST(ArchivoIni, LeeWindows1252YLoConserva) {
   QTemporaryDir dir;
   const QString ini = dir.filePath("Ondaro.ini");
   // "Configuración", "Año" and the euro sign in Windows-1252
@@ -105,11 +113,12 @@ TEST(ArchivoIni, LeeWindows1252YEscribeUtf8) {
   EXPECT_EQ(lib.LeeIni("Configuración", "Ruta", ini), "C:\\Datos\\Año €");
   EXPECT_EQ(lib.LeeIni("Particulares", "Ultima empresa", ini), "datos1");
 
-  ASSERT_TRUE(lib.EscribeIni("Particulares", "Ultima empresa", "datos2", ini));
-  const QByteArray escrito = Contenido(ini);
-  EXPECT_EQ(escrito, QString("[Configuración]\r\nRuta=C:\\Datos\\Año €\r\n[Particulares]\r\n"
-                             "Ultima empresa=datos2\r\n").toUtf8());
+  // the file stays in its code page: only the key's line changes
+  ASSERT_TRUE(lib.EscribeIni("Particulares", "Ultima empresa", "datos2 ñ", ini));
+  EXPECT_EQ(Contenido(ini), "[Configuraci\xF3n]\r\nRuta=C:\\Datos\\A\xF1o \x80\r\n[Particulares]\r\n"
+                            "Ultima empresa=datos2 \xF1\r\n");
   EXPECT_EQ(lib.LeeIni("Configuración", "Ruta", ini), "C:\\Datos\\Año €");
+  EXPECT_EQ(lib.LeeIni("Particulares", "Ultima empresa", ini), "datos2 ñ");
 
   // a file with a UTF-8 mark reads the same
   Escribe(ini, "\xEF\xBB\xBF[ODW]\nMySQLServer=servidor\xC3\xB1\n");
@@ -176,9 +185,15 @@ TEST(Utilerias, EncriptaYDesEncriptaDevuelvenElTexto) {
   EXPECT_EQ(u.Encripta("root"), "@3D2B3859");
   EXPECT_EQ(u.Encripta("rootrootroot12"), "@3D2B38593D010B1500002030661F");
   EXPECT_EQ(u.Encripta(""), "@");
-  // values typed by hand into the record are plain text
-  for (const QString& t : {QString("operador"), QString("@zz"), QString("@ABC")})
-    EXPECT_EQ(u.DesEncripta(t), t);
+  // values typed by hand into the record are plain text, also when they
+  // merely look scrambled: odd, lower-case or non-hexadecimal digits, bytes
+  // that unscramble to no UTF-8 text or to control characters
+  for (const QString& t : {QString("operador"), QString("@zz"), QString("@ABC"), QString("@CAFE"),
+                           QString("@cafe"), QString("@3d2b3859"), QString("@4F"), QString("@ 3D2B3859"),
+                           QString("@3D2B3859@")})
+    EXPECT_EQ(u.DesEncripta(t), t) << t.toStdString();
+  // "@" is what the program stores for an empty password
+  EXPECT_EQ(u.DesEncripta("@"), "");
 }
 
 TEST(DelRegistro, HallaElRegistroDelProductoYGuardaSusDatos) {
@@ -203,4 +218,248 @@ TEST(DelRegistro, HallaElRegistroDelProductoYGuardaSusDatos) {
   // a folder named like the record is no record
   ASSERT_TRUE(QDir().mkpath(dir.filePath("otro/Registro.ini")));
   EXPECT_EQ(reg.BuscarRegistroODW(dir.filePath("otro")), "");
+}
+
+namespace {
+
+struct EstadoArchivo {
+  uid_t dueno;
+  gid_t grupo;
+  mode_t modo;
+};
+
+EstadoArchivo Estado(const QString& ruta) {
+  struct stat st {};
+  ::stat(QFile::encodeName(ruta).constData(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A small file system of its own (tmpfs), unmounted at the end of the test.
+class DiscoPequeno {
+ public:
+  DiscoPequeno() {
+    montado_ = ::mount("tmpfs", Nativa(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~DiscoPequeno() {
+    if (montado_) ::umount2(Nativa(), MNT_DETACH);
+  }
+  bool Montado() const { return montado_; }
+  QString Ruta(const QString& nombre) const { return dir_.filePath(nombre); }
+  // Fills the file system, then gives back `libres` bytes of it.
+  void Llena(qint64 libres) {
+    QFile relleno(Ruta("relleno"));
+    ASSERT_TRUE(relleno.open(QIODevice::WriteOnly));
+    const QByteArray bloque(4096, 'r');
+    while (relleno.write(bloque) == bloque.size() && relleno.flush()) {
+    }
+    relleno.close();
+    ASSERT_TRUE(relleno.resize(relleno.size() - relleno.size() % 4096 - libres));
+  }
+  bool SoloLectura() { return ::mount("tmpfs", Nativa(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0; }
+
+ private:
+  const char* Nativa() {
+    nativa_ = QFile::encodeName(dir_.path());
+    return nativa_.constData();
+  }
+  QTemporaryDir dir_;
+  QByteArray nativa_;
+  bool montado_ = false;
+};
+
+}  // namespace
+
+// A write that cannot be completed leaves the file as it was, and says so.
+TEST(ArchivoIni, DiscoLlenoOSoloLecturaDejanElArchivoComoEstaba) {
+  // the product's record, long enough to need several blocks
+  QByteArray registro = "[ODW]\r\nservidor=caja1\r\nMySQLServer=10.0.0.5\r\nMySQLPuerto=3306\r\n";
+  for (int k = 0; registro.size() < 10000; ++k) registro += "; nota " + QByteArray::number(k) + "\r\n";
+  struct Caso {
+    const char* nombre;
+    qint64 libres;      // bytes left free on the disk; -1: read-only
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {"disco lleno", 0, "Disco lleno"},
+      {"sitio para una parte", 4096, "Disco lleno"},
+      {"solo lectura", -1, "Permiso denegado"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    DiscoPequeno disco;
+    if (!disco.Montado()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const QString ini = disco.Ruta("Registro.ini");
+    Escribe(ini, registro);
+    if (c.libres >= 0) disco.Llena(c.libres);
+    else ASSERT_TRUE(disco.SoloLectura());
+    const QStringList antes = QDir(disco.Ruta("")).entryList(QDir::Files | QDir::Hidden);
+
+    const varnel5::LibQTRM lib;
+    QString motivo;
+    EXPECT_FALSE(lib.EscribeIni("ODW", "MySQLUsuario", "@3D2B3859", ini, &motivo));
+    EXPECT_TRUE(motivo.contains(c.motivo)) << motivo.toStdString();
+    EXPECT_EQ(Contenido(ini).toStdString(), registro.toStdString());
+    // no half-written copy left behind
+    EXPECT_EQ(QDir(disco.Ruta("")).entryList(QDir::Files | QDir::Hidden), antes);
+  }
+}
+
+// A file that is there but cannot be read is never taken as empty.
+TEST(ArchivoIni, ArchivoQueNoSePuedeLeerNoSeSobrescribe) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("Restaura.ini");
+  const QByteArray original = "; mis ajustes\n[Configuración]\nRuta de Ondaro Rededed=/opt/ondaro\n";
+  struct Caso {
+    const char* nombre;
+    Biblioteca::Operacion op;
+    int err;
+  };
+  const Caso casos[] = {
+      {"sin permiso", Biblioteca::Operacion::Abrir, EACCES},
+      {"error de lectura", Biblioteca::Operacion::Leer, EIO},
+  };
+  const varnel5::LibQTRM lib;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Escribe(ini, original);
+    Biblioteca::ProgramaFalla(c.op, 1, c.err);
+    QString motivo;
+    EXPECT_FALSE(lib.EscribeIni("Configuración", "URL de los datos del sistema", "/var/lib/mysql", ini, &motivo));
+    Biblioteca::QuitaFallas();
+    EXPECT_TRUE(motivo.contains("No se puede leer")) << motivo.toStdString();
+    EXPECT_TRUE(motivo.contains(ini)) << motivo.toStdString();
+    EXPECT_EQ(Contenido(ini).toStdString(), original.toStdString());
+  }
+}
+
+// Lines keep their bytes; the line written takes the file's own encoding:
+// the product's record is Windows-1252, this program's file UTF-8.
+TEST(ArchivoIni, CadaLineaConservaSuCodificacion) {
+  struct Caso {
+    const char* nombre;
+    bool registro;       // the product's record (else Restaura.ini)
+    QByteArray antes;
+    QString seccion, clave, valor;
+    QByteArray despues;
+  };
+  const QByteArray mezcla = "[Configuraci\xC3\xB3n]\n"
+                            "URL de los datos del sistema=/srv/ca\xC3\xB1" "ada\n"
+                            "Nota=a\xF1o\n";
+  const Caso casos[] = {
+      {"una línea en Windows-1252 entre líneas UTF-8", false, mezcla, "Configuración",
+       "Ruta de Ondaro Rededed", "/opt/año",
+       mezcla.left(mezcla.indexOf("Nota")) + "Nota=a\xF1o\nRuta de Ondaro Rededed=/opt/a\xC3\xB1o\n"},
+      {"registro en Windows-1252", true, "[ODW]\r\nservidor=caja\xF1\r\n", "ODW", "MySQLServer", "cajañ",
+       "[ODW]\r\nservidor=caja\xF1\r\nMySQLServer=caja\xF1\r\n"},
+      {"registro en ASCII", true, "[ODW]\nservidor=x\n", "ODW", "MySQLServer", "peñasco",
+       "[ODW]\nservidor=x\nMySQLServer=pe\xF1" "asco\n"},
+      {"registro con la clave ya escrita", true, "[ODW]\r\nMySQLServer=viejo\r\nNota=a\xF1o\r\n", "ODW",
+       "MySQLServer", "nuevoñ", "[ODW]\r\nMySQLServer=nuevo\xF1\r\nNota=a\xF1o\r\n"},
+      {"Restaura.ini en ASCII", false, "[A]\nk=v\n", "A", "j", "año", "[A]\nk=v\nj=a\xC3\xB1o\n"},
+      {"Restaura.ini con marca UTF-8", false, "\xEF\xBB\xBF[A]\nk=\xC3\xB1\n", "A", "k", "año",
+       "\xEF\xBB\xBF[A]\nk=a\xC3\xB1o\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QTemporaryDir dir;
+    const varnel5::LibQTRM lib;
+    QString archivo;
+    if (c.registro) {
+      archivo = dir.filePath("Registro.ini");
+      Escribe(archivo, c.antes);
+      varnel5::DelRegistro reg;
+      ASSERT_EQ(reg.BuscarRegistroODW(dir.path()), archivo);
+      ASSERT_TRUE(reg.GuardaDatosODW(c.clave, c.valor));
+      EXPECT_EQ(reg.DatosODW(c.clave), c.valor);
+    } else {
+      archivo = dir.filePath("Restaura.ini");
+      Escribe(archivo, c.antes);
+      ASSERT_TRUE(lib.EscribeIni(c.seccion, c.clave, c.valor, archivo));
+      EXPECT_EQ(lib.LeeIni(c.seccion, c.clave, archivo), c.valor);
+    }
+    EXPECT_EQ(Contenido(archivo).toStdString(), c.despues.toStdString());
+  }
+  // every line of the mixed file reads as it was written
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("Restaura.ini");
+  Escribe(ini, mezcla);
+  const varnel5::LibQTRM lib;
+  EXPECT_EQ(lib.LeeIni("Configuración", "URL de los datos del sistema", ini), "/srv/cañada");
+  EXPECT_EQ(lib.LeeIni("Configuración", "Nota", ini), "año");
+
+  // a value the record's code page cannot hold is refused, not mangled
+  const QString registro = dir.filePath("Registro.ini");
+  Escribe(registro, "[ODW]\r\nservidor=caja\xF1\r\n");
+  varnel5::DelRegistro reg;
+  ASSERT_FALSE(reg.BuscarRegistroODW(dir.path()).isEmpty());
+  QString motivo;
+  EXPECT_FALSE(reg.GuardaDatosODW("MySQLServer", "caja 日本", &motivo));
+  EXPECT_FALSE(motivo.isEmpty());
+  EXPECT_EQ(Contenido(registro), "[ODW]\r\nservidor=caja\xF1\r\n");
+}
+
+// Only the key's line changes: line ends, the UTF-8 mark, the blanks around
+// the value and a last line without its end stay as they are.
+TEST(ArchivoIni, SoloCambiaLaLineaDeLaClave) {
+  struct Caso {
+    const char* nombre;
+    QByteArray antes;
+    QString clave, valor;
+    QByteArray despues;
+  };
+  const Caso casos[] = {
+      {"una línea CRLF en un archivo LF", "[A]\nk=1\r\nj=2\n", "j", "3", "[A]\nk=1\r\nj=3\n"},
+      {"clave nueva en un archivo casi todo LF", "[A]\nk=1\r\nj=2\n; fin  \n", "n", "4",
+       "[A]\nk=1\r\nj=2\n; fin  \nn=4\n"},
+      {"clave nueva en un archivo CRLF", "[A]\r\nk=1\r\n", "j", "2", "[A]\r\nk=1\r\nj=2\r\n"},
+      {"marca UTF-8", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "k", "2", "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+      {"espacios tras el igual", "[A]\n  k =  1  \n", "k", "2", "[A]\n  k =  2\n"},
+      {"tabulador tras el igual", "[A]\nk=\t1\n", "k", "2", "[A]\nk=\t2\n"},
+      {"última línea sin fin", "[A]\nk=1", "k", "2", "[A]\nk=2"},
+      {"clave nueva tras una última línea sin fin", "[A]\nk=1", "j", "2", "[A]\nk=1\nj=2\n"},
+      {"sección nueva tras una última línea sin fin", "[B]\r\nk=1", "j", "2", "[B]\r\nk=1\r\n\r\n[A]\r\nj=2\r\n"},
+  };
+  const varnel5::LibQTRM lib;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Restaura.ini");
+    Escribe(ini, c.antes);
+    ASSERT_TRUE(lib.EscribeIni("A", c.clave, c.valor, ini));
+    EXPECT_EQ(Contenido(ini).toStdString(), c.despues.toStdString());
+    EXPECT_EQ(lib.LeeIni("A", c.clave, ini), c.valor);
+  }
+}
+
+// A rewritten file keeps its owner, group and mode (the product's own user
+// must still read its record after a run as root), and a link stays a link.
+TEST(ArchivoIni, ReescrituraConservaDuenoModoYEnlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  QTemporaryDir dir;
+  const QString registro = dir.filePath("Registro.ini");
+  Escribe(registro, "[ODW]\nservidor=caja1\n");
+  ASSERT_EQ(::chown(QFile::encodeName(registro).constData(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(registro).constData(), 0640), 0);
+  varnel5::DelRegistro reg;
+  ASSERT_FALSE(reg.BuscarRegistroODW(dir.path()).isEmpty());
+  ASSERT_TRUE(reg.GuardaDatosODW("MySQLServer", "127.0.0.1"));
+  EXPECT_EQ(Contenido(registro), "[ODW]\nservidor=caja1\nMySQLServer=127.0.0.1\n");
+  const EstadoArchivo e = Estado(registro);
+  EXPECT_EQ(e.dueno, 65534u);
+  EXPECT_EQ(e.grupo, 65534u);
+  EXPECT_EQ(e.modo, 0640u);
+
+  // Restaura.ini as a link to a file elsewhere: the file is written, the
+  // link stays
+  ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+  const QString real = dir.filePath("real/Restaura.ini");
+  Escribe(real, "[A]\nk=1\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0604), 0);
+  const QString enlace = dir.filePath("Restaura.ini");
+  ASSERT_TRUE(QFile::link(real, enlace));
+  const varnel5::LibQTRM lib;
+  ASSERT_TRUE(lib.EscribeIni("A", "k", "2", enlace));
+  EXPECT_TRUE(QFileInfo(enlace).isSymLink());
+  EXPECT_EQ(Contenido(real), "[A]\nk=2\n");
+  EXPECT_EQ(Estado(real).modo, 0604u);
 }

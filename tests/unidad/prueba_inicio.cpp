@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <optional>
 
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
+#include "lib/Biblioteca.h"
 #include "startup/Principal.h"
 
 using namespace restaura;
@@ -46,7 +48,7 @@ TEST(LeeIniDefecto, LasClavesQueFaltanSeEscribenConSuValorPorOmision) {
       {"clave vacía", "[Configuración]\nURL de los datos del sistema=\n", "/var/lib/mysql",
        "[Configuración]\nURL de los datos del sistema=/var/lib/mysql\n"},
       {"clave en blanco", "[Configuración]\nURL de los datos del sistema=   \n", "/var/lib/mysql",
-       "[Configuración]\nURL de los datos del sistema=/var/lib/mysql\n"},
+       "[Configuración]\nURL de los datos del sistema=   /var/lib/mysql\n"},
       {"sección sin la clave", "[Configuración]\nRuta de Ondaro Rededed=/opt/x\n", "/var/lib/mysql",
        "[Configuración]\nRuta de Ondaro Rededed=/opt/x\nURL de los datos del sistema=/var/lib/mysql\n"},
       {"clave con valor", "[Configuración]\nURL de los datos del sistema=/srv/datos\n", "/srv/datos",
@@ -76,6 +78,24 @@ TEST(LeeIniDefecto, ArchivoQueNoSePuedeEscribirSeAvisaUnaVezYUsaElValorPorOmisio
   ASSERT_EQ(Guion().Cajas().size(), 1u);
   EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
   EXPECT_EQ(Guion().Cajas()[0].icono, Icono::Error);
+}
+
+TEST(LeeIniDefecto, ArchivoQueNoSePuedeLeerSeAvisaYNoSeSobrescribe) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("Restaura.ini");
+  const QByteArray original = "; ajustes a mano\n[Configuración]\nRuta de Ondaro Rededed=/opt/x\n";
+  Graba(ini, original);
+  Guion().Responde(Boton::Aceptar, ini);
+  // every open of the file fails, as it does for a file of another user
+  for (int n = 1; n <= 4; ++n) Biblioteca::ProgramaFalla(Biblioteca::Operacion::Abrir, n, EACCES);
+  const varnel5::LibQTRM lib;
+  EXPECT_EQ(LeeIniDefecto(kSec, kClave, "/var/lib/mysql", lib, ini), "/var/lib/mysql");
+  Biblioteca::QuitaFallas();
+  EXPECT_EQ(Contenido(ini), original);
+  ASSERT_EQ(Guion().Cajas().size(), 1u);
+  EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+  EXPECT_TRUE(Guion().Cajas()[0].texto.contains("No se puede leer")) << Guion().Cajas()[0].texto.toStdString();
+  EXPECT_TRUE(Guion().Cajas()[0].texto.contains(ini));
 }
 
 TEST(LeeIniDefecto, UnValorPorOmisionVacioNoHaceDarVueltas) {
@@ -254,4 +274,24 @@ TEST(Main, CargaLaConfiguracionYLaEmpresaActual) {
     EXPECT_TRUE(ObjetosComponentes().delRegistro && ObjetosComponentes().libQTRM);
   }
   EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+// The product's Ondaro.ini there but unreadable (here a folder of that name):
+// said, naming it, and the current company stays unknown.
+TEST(Main, OndaroQueNoSePuedeLeerSeAvisa) {
+  CarpetaActual cwd;
+  QTemporaryDir dir;
+  const QString producto = dir.filePath("producto");
+  QDir().mkpath(producto + "/Ondaro.ini");
+  Graba(producto + "/Registro.ini", "[ODW]\nMySQLServer=127.0.0.1\nMySQLPuerto=33061\nMySQLUsuario=root\n"
+                                    "MySQLPassword=@\n");
+  Graba(dir.filePath("Restaura.ini"), QString("[Configuración]\nURL de los datos del sistema=/srv/mysql\n"
+                                              "Ruta de Ondaro Rededed=" + producto + "\n").toUtf8());
+  Guion().Responde(Boton::Aceptar, "Ondaro.ini");
+  Bases() = BasesDD{};
+  ASSERT_TRUE(Main(dir.path()));
+  EXPECT_EQ(Bases().cMiBase, "");
+  ASSERT_EQ(Guion().Cajas().size(), 1u);
+  EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+  EXPECT_TRUE(Guion().Cajas()[0].texto.contains(producto + "/Ondaro.ini")) << Guion().Cajas()[0].texto.toStdString();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "lib/Regional.h"
 
 namespace Reg = restaura::Regional;
@@ -71,4 +73,13 @@ TEST(Regional, PatronDeFechaCorta) {
   EXPECT_EQ(Reg::PatronDeEjemplo("3/2/01"), "d/m/yy");
   EXPECT_EQ(Reg::PatronDeEjemplo("2001-02-03"), "yyyy-mm-dd");
   EXPECT_EQ(Reg::PatronDeEjemplo("03.02.01"), "dd.mm.yy");
+}
+
+// The reasons Qt gives for a failure reach the user in Spanish, in the
+// console as in the windows.
+TEST(Regional, TextosDeQtEnEspanol) {
+  ASSERT_TRUE(restaura::Regional::InstalaTraduccionQt());
+  QFile f("/no-existe/Restaura.ini");
+  ASSERT_FALSE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.errorString().contains("No such file")) << f.errorString().toStdString();
 }

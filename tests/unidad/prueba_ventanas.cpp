@@ -19,6 +19,7 @@
 
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
+#include "lib/Regional.h"
 #include "ventanas/frmRestaura.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
@@ -421,7 +422,7 @@ TEST_F(VentanasTest, RestauraComoVistaDeLaRestauracion) {
 // ---------------- Qt front end ----------------
 
 TEST(QtInterfaz, CajasConBotonesEnEspanol) {
-  ASSERT_TRUE(InstalaTraduccionQt());
+  ASSERT_TRUE(Regional::InstalaTraduccionQt());
   QtInterfaz qt;
   struct Caso {
     Botones botones; Boton porDefecto; QString pulsar;   // empty: Escape
