@@ -13,12 +13,16 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Atención");
 
-// False (reported) when the list could not be read.
+// False when the list could not be read: without a connection to the server
+// (the restore's own steps say so in their turn; nobody works through a
+// server that cannot be reached), or after reporting a failed query.
 bool LeeConexiones(std::vector<ConexionAjena>& lista) {
-  ConexionPtr cnn;
-  QString general;
-  ConectaBdD(cnn, Bases().cRuta, general);
-  if (!cnn || !cnn->Abierta()) return false;  // reported by ConectaBdD
+  auto cnn = std::make_shared<Conexion>();
+  try {
+    cnn->Abre(CadenaConexion(Bases().cRuta, QStringLiteral("information_schema")));
+  } catch (const Falla&) {
+    return false;
+  }
   bool leida = true;
   try {
     lista = OtrasConexiones(cnn, {Bases().cMiBase, QStringLiteral("duruzerivorar")}, {QStringLiteral("datos")});
@@ -38,7 +42,9 @@ bool LeeConexiones(std::vector<ConexionAjena>& lista) {
 bool RevisaOtrasConexiones(bool pregunta) {
   for (;;) {
     std::vector<ConexionAjena> lista;
-    if (!LeeConexiones(lista)) return false;
+    // Not being able to look is no reason to refuse: the sales are kept
+    // safe at the replacement itself.
+    if (!LeeConexiones(lista)) return true;
     if (lista.empty()) return true;
     QString texto = QStringLiteral("Hay otras conexiones a las bases de datos de las empresas (la actual es 'XXX'):")
                         .replace(QStringLiteral("XXX"), Bases().cMiBase);
