@@ -10,9 +10,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "apoyo/EscritorRespaldo.h"
+#include "apoyo/InterfazGuion.h"
+#include "backup/frmRestaura.h"
 #include "lib/Candado.h"
+#include "startup/BasesDD.h"
+#include "startup/Principal.h"
 
 using namespace restaura;
+using namespace restaura::pruebas;
 
 namespace {
 
@@ -73,6 +83,32 @@ TEST(Candado, CarpetaDeDatosInexistenteSeDiceYNoSeCrea) {
   EXPECT_EQ(c.Toma(datos), Candado::Resultado::Falla);
   EXPECT_TRUE(TextoCandadoOcupado(c, datos).contains("no se pudo abrir el archivo de bloqueo"));
   EXPECT_FALSE(QDir(datos).exists());
+}
+
+// The window, with another run holding its data directory: "&Proceder" says
+// so before the confirmation, writes nothing and leaves the window usable.
+TEST(Candado, VentanaConOtraRestauracionLoDiceAntesDeConfirmar) {
+  QTemporaryDir raiz;
+  const QString datos = raiz.path() + "/datos/";
+  QDir().mkpath(datos);
+  EscribeRespaldo(raiz.path() + "/respaldos/", {{"clientes.myd", "datos"}});
+  Config().rutaDatos = datos;
+  Bases().cMiBase = "actual";
+  Candado otra;
+  ASSERT_EQ(otra.Toma(datos), Candado::Resultado::Tomado);
+
+  frmRestaura ventana(Modo::ExceptuandoVentas);
+  ventana.txtRuta->setText(raiz.path() + "/respaldos/");
+  ASSERT_EQ(ventana.lstEmpresas->count(), 1);
+  Guion().Responde(Boton::Aceptar, "Otra restauración está en curso hacia '" + datos + "' (proceso");
+  ventana.Command1->click();
+  ASSERT_EQ(Guion().Cajas().size(), 1u);
+  EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+  EXPECT_TRUE(ventana.Command1->isEnabled());
+  EXPECT_TRUE(ventana.cmdExaminar->isEnabled());
+  EXPECT_NE(ventana.result(), QDialog::Accepted);
+  EXPECT_EQ(QDir(datos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"restaura.candado"});
 }
 
 }  // namespace
