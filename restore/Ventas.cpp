@@ -50,12 +50,6 @@ QByteArray Huella(const QString& ruta) {
   return h.result();
 }
 
-QString Id(const QString& nombre) {
-  QString n = nombre;
-  n.replace(QLatin1String("`"), QLatin1String("``"));
-  return QLatin1Char('`') + n + QLatin1Char('`');
-}
-
 // The six sales tables, by name.
 QStringList TablasDeVentas() {
   QStringList t;
@@ -148,7 +142,7 @@ bool RetiraVentasParaReemplazo(ConexionPtr& cnn, const QString& rutaDestino, con
             .arg(Cnn(cnn).Literal(base), literales.join(QLatin1Char(','))));
     if (r && r->Filas() > 0) {
       r->Primero();
-      for (const std::vector<QString>& f : r->LeeFilas()) tablas << Id(base) + QLatin1Char('.') + Id(f.at(0));
+      for (const std::vector<QString>& f : r->LeeFilas()) tablas << Identificador(base + QLatin1Char('.') + f.at(0));
     }
     if (!tablas.isEmpty()) {
       // A till in the middle of a statement is waited for, not for ever.
