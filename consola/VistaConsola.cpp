@@ -47,6 +47,7 @@ bool EsConfirmacion(const QString& titulo, Botones botones) {
 }
 
 QString Opciones(Botones botones) {
+  if (botones == Botones::ReintentarCancelar) return QStringLiteral(" [r=Reintentar/c=Cancelar] ");
   return botones == Botones::SiNo ? QStringLiteral(" [s/n] ") : QStringLiteral(" [a=Aceptar/c=Cancelar] ");
 }
 
@@ -65,6 +66,9 @@ Boton InterfazConsola::LeeRespuesta(Botones botones, Boton porDefecto) {
     if (botones == Botones::SiNo) {
       if (r == QLatin1String("s") || r == QLatin1String("si") || r == QStringLiteral("sí")) return Boton::Si;
       if (r == QLatin1String("n") || r == QLatin1String("no")) return Boton::No;
+    } else if (botones == Botones::ReintentarCancelar) {
+      if (r == QLatin1String("r") || r == QLatin1String("reintentar")) return Boton::Reintentar;
+      if (r == QLatin1String("c") || r == QLatin1String("cancelar")) return Boton::Cancelar;
     } else {
       if (r == QLatin1String("a") || r == QLatin1String("aceptar")) return Boton::Aceptar;
       if (r == QLatin1String("c") || r == QLatin1String("cancelar")) return Boton::Cancelar;

@@ -74,7 +74,8 @@ int Lista(Terminal& terminal, const QString& ruta) {
   return kRestaurada;
 }
 
-int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo) {
+int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo,
+             RevisionConexiones conexiones) {
   // Settings and the current company, as the windows' start-up reads them.
   if (!Main(QCoreApplication::applicationDirPath())) return kNoRestaurada;
 
@@ -108,9 +109,11 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
     terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
   }
   terminal.Linea(QStringLiteral("Restaurando hacia: ") + Config().rutaDatos);
+  terminal.Linea(QStringLiteral("Para restaurar y respaldar la información es necesario que ningún usuario esté "
+                                "utilizando el sistema"));
 
   VistaConsola vista(terminal, modo, ruta, Config().rutaDatos);
-  const FinProceder fin = ProcedeRestauracion(vista, static_cast<int>(respaldos.size()), empresas);
+  const FinProceder fin = ProcedeRestauracion(vista, static_cast<int>(respaldos.size()), empresas, {}, conexiones);
   return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
 }
 
@@ -152,6 +155,11 @@ int main(int argc, char** argv) {
                                 "acumular las ventas")
                      ->type_name("todo|ventas");
   auto* opSi = cli.add_flag("--si", si, "Responde que sí a la confirmación de la restauración");
+  bool peseAConexiones = false;
+  auto* opConexiones = cli.add_flag("--pese-a-conexiones", peseAConexiones,
+                                    "Restaura aunque otras conexiones usen las bases de datos de las empresas "
+                                    "(sin esta opción se pregunta en la terminal; sin terminal, se cancela)");
+  opConexiones->needs(opRespaldo);
   opRespaldo->needs(opModo);
   opModo->needs(opRespaldo);
   opSi->needs(opRespaldo);
@@ -182,5 +190,6 @@ int main(int argc, char** argv) {
 
   if (respaldo.empty()) return Lista(terminal, textoRuta);
   return Restaura(terminal, textoRuta, Texto(respaldo),
-                  modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas);
+                  modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas,
+                  peseAConexiones ? RevisionConexiones::SeSigue : RevisionConexiones::SePregunta);
 }

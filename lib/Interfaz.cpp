@@ -36,6 +36,7 @@ QString NombreBotones(Botones b) {
     case Botones::Aceptar: return QStringLiteral("Aceptar");
     case Botones::AceptarCancelar: return QStringLiteral("Aceptar/Cancelar");
     case Botones::SiNo: return QStringLiteral("Sí/No");
+    case Botones::ReintentarCancelar: return QStringLiteral("Reintentar/Cancelar");
   }
   return {};
 }
@@ -46,6 +47,7 @@ QString NombreBoton(Boton b) {
     case Boton::Cancelar: return QStringLiteral("Cancelar");
     case Boton::Si: return QStringLiteral("Sí");
     case Boton::No: return QStringLiteral("No");
+    case Boton::Reintentar: return QStringLiteral("Reintentar");
   }
   return {};
 }

@@ -10,8 +10,8 @@
 namespace restaura {
 
 enum class Icono { Ninguno, Error, Exclamacion, Informacion, Pregunta, Critico };
-enum class Botones { Aceptar, AceptarCancelar, SiNo };
-enum class Boton { Aceptar, Cancelar, Si, No };
+enum class Botones { Aceptar, AceptarCancelar, SiNo, ReintentarCancelar };
+enum class Boton { Aceptar, Cancelar, Si, No, Reintentar };
 
 QString NombreIcono(Icono);
 QString NombreBotones(Botones);

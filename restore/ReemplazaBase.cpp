@@ -13,6 +13,7 @@
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
+#include "restore/Ventas.h"
 
 namespace restaura {
 
@@ -285,6 +286,12 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
                                 .replace(QStringLiteral("XXX"), stActual));
+    return false;
+  }
+
+  // No sale may go into the current database from here on.
+  if (!RetiraVentasParaReemplazo(cnnGeneral, ruta, stActual)) {
+    QuitaMarca(apartado);
     return false;
   }
 

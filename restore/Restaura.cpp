@@ -8,10 +8,12 @@
 
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
+#include "lib/Candado.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
+#include "restore/OtrasConexiones.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
 #include "restore/Ventas.h"
@@ -225,6 +227,13 @@ class Extraccion {
   bool reloj_ = false;
 };
 
+// The run's lock of the data directory; false after saying who holds it.
+bool TomaCandado(Candado& candado, const QString& rutaDestino) {
+  if (candado.Toma(rutaDestino) == Candado::Resultado::Tomado) return true;
+  UI().Mensaje(TextoCandadoOcupado(candado, rutaDestino), QStringLiteral("ERROR"), Icono::Error);
+  return false;
+}
+
 PasoVerificacion& PasoPosterior() {
   static PasoVerificacion paso;
   return paso;
@@ -311,11 +320,17 @@ QString BaseDeEmpresa(const QString& linea) {
 }
 
 FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStringList& empresas,
-                                const std::function<void()>& alConfirmar) {
+                                const std::function<void()>& alConfirmar, RevisionConexiones conexiones) {
   if (respaldos <= 0) {
     UI().Mensaje(QStringLiteral("La lista de respaldos está vacía"), QStringLiteral("ERROR"), Icono::Error);
     return FinProceder::SinRespaldos;
   }
+  Candado candado;
+  if (!TomaCandado(candado, vista.RutaDestino())) return FinProceder::OtraEnCurso;
+  // Tests of the extraction alone have no server whose process list to read.
+  if (conexiones != RevisionConexiones::NoSeRevisan && !PasoPosterior() &&
+      !RevisaOtrasConexiones(conexiones == RevisionConexiones::SePregunta))
+    return FinProceder::ConOtrasConexiones;
   if (UI().Mensaje(QStringLiteral("Confirme si desea restaurar la información desde el respaldo elegido:"),
                    QStringLiteral("Restaurar"), Icono::Pregunta, Botones::SiNo, Boton::No) != Boton::Si)
     return FinProceder::NoConfirmada;

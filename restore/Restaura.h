@@ -21,8 +21,8 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal);
 // The steps after the sales step: the structure verification, and with it
 // the replacement of the current database or the merge of the sales
 // (VerificaEstructuras). Tests of the extraction alone, which run without a
-// database server, put their own here; an empty one restores
-// VerificaEstructuras.
+// database server, put their own here (and "&Proceder" then does not look
+// at the server's process list); an empty one restores VerificaEstructuras.
 using PasoVerificacion = std::function<bool(VistaRestaura& vista, QString& base, std::int16_t ordinal)>;
 void PonPasoVerificacion(PasoVerificacion paso);
 
@@ -31,14 +31,22 @@ void PonPasoVerificacion(PasoVerificacion paso);
 // when the line names no first volume.
 QString BaseDeEmpresa(const QString& linea);
 
-enum class FinProceder { SinRespaldos, NoConfirmada, Completa, Incompleta };
+enum class FinProceder { SinRespaldos, NoConfirmada, Completa, Incompleta, OtraEnCurso, ConOtrasConexiones };
 
-// "&Proceder": with no backup listed, says so; otherwise asks for
+// What "&Proceder" does about other connections to the companies' databases
+// (OtrasConexiones.h): not look (tests without a server), ask whether to
+// retry or cancel, or show them and go on.
+enum class RevisionConexiones { NoSeRevisan, SePregunta, SeSigue };
+
+// "&Proceder": with no backup listed, says so; otherwise takes the run's
+// lock of the data directory (another run holding it: says which, and
+// OtraEnCurso), looks for other connections as `conexiones` says, asks for
 // confirmation, calls `alConfirmar` (the window disables its buttons there),
 // restores every company of `empresas` with ordinals 1, 2, …, hides the
 // progress controls and reports the end. Completa when every company was
-// restored.
+// restored. The lock is held until it returns.
 FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStringList& empresas,
-                                const std::function<void()>& alConfirmar = {});
+                                const std::function<void()>& alConfirmar = {},
+                                RevisionConexiones conexiones = RevisionConexiones::NoSeRevisan);
 
 }  // namespace restaura

@@ -2,6 +2,7 @@
 // The step in which the two restore modes treat the sales tables differently.
 #include <QString>
 
+#include "db/Odbc.h"
 #include "lib/VistaRestaura.h"
 
 namespace restaura {
@@ -20,6 +21,17 @@ bool ReemplazaVentas(const QString& carpetaTemporal, const QString& carpetaActua
 // ("reportes") stay. Returns false after the first deletion that fails
 // (reported).
 bool ApartaVentas(const QString& carpeta);
+
+// The swap of the current database `stActual` (in the data directory
+// `rutaDestino`) by a restored one is about to drop it: from here on no sale
+// may go into it. Its sales tables are locked against every other
+// connection and compared with what the sales step copied into the restored
+// database; when they are the same they are dropped while still locked, so
+// that a till's sale waits and then fails, rather than being committed into
+// a database that is going. False (reported; the current database untouched)
+// when sales were recorded during the restore or the lock could not be had.
+// Without a copy made by the sales step there is nothing to compare: true.
+bool RetiraVentasParaReemplazo(ConexionPtr& cnn, const QString& rutaDestino, const QString& stActual);
 
 // The sales step of a restore in `modo`, on the temporary database folder
 // `carpetaTemporal` (ending in "/"); the current database is

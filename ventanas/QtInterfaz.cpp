@@ -23,6 +23,7 @@ QMessageBox::StandardButton BotonQt(Boton b) {
     case Boton::Cancelar: return QMessageBox::Cancel;
     case Boton::Si: return QMessageBox::Yes;
     case Boton::No: return QMessageBox::No;
+    case Boton::Reintentar: return QMessageBox::Retry;
   }
   return QMessageBox::Ok;
 }
@@ -67,6 +68,11 @@ Boton QtInterfaz::Mensaje(const QString& texto, const QString& titulo, Icono ico
       escape = Boton::No;
       if (porDefecto != Boton::No) porDefecto = Boton::Si;
       break;
+    case Botones::ReintentarCancelar:
+      caja.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      escape = Boton::Cancelar;
+      if (porDefecto != Boton::Cancelar) porDefecto = Boton::Reintentar;
+      break;
   }
   caja.setDefaultButton(BotonQt(porDefecto));
   caja.setEscapeButton(BotonQt(escape));
@@ -80,6 +86,7 @@ Boton QtInterfaz::Mensaje(const QString& texto, const QString& titulo, Icono ico
     case QMessageBox::Cancel: return Boton::Cancelar;
     case QMessageBox::Yes: return Boton::Si;
     case QMessageBox::No: return Boton::No;
+    case QMessageBox::Retry: return Boton::Reintentar;
     default: return escape;
   }
 }

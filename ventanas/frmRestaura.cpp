@@ -301,7 +301,7 @@ void frmRestaura::Proceder() {
     // They stay disabled: the window closes at the end.
     Command1->setEnabled(false);
     cmdExaminar->setEnabled(false);
-  });
+  }, RevisionConexiones::SePregunta);
   // done() closes without the close event, which refuses while the buttons
   // are disabled.
   if (fin == FinProceder::Completa || fin == FinProceder::Incompleta) accept();

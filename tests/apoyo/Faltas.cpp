@@ -330,7 +330,9 @@ void EscenarioFalla::FotoAntes() {
 
 QStringList EscenarioFalla::ArchivosFuera() const {
   srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
-  const QRegularExpression permitida(QStringLiteral("^(temporalita[0-9]+|dsh%1|%1)/").arg(Viva()));
+  // The run's lock file is the program's own, beside the databases.
+  const QRegularExpression permitida(
+      QStringLiteral("^(temporalita[0-9]+|dsh%1|%1)/|^restaura\\.candado \\(").arg(Viva()));
   QStringList fuera;
   for (const QString& d : Diferencias(datosAntes_, ListaArchivos(datos_, EsDelServidor)))
     if (!permitida.match(d).hasMatch()) fuera << QStringLiteral("datos/") + d;

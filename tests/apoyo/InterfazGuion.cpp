@@ -33,7 +33,8 @@ QStringList InterfazGuion::Textos() const {
 static Boton Rendicion(Botones b) {
   switch (b) {
     case Botones::Aceptar: return Boton::Aceptar;
-    case Botones::AceptarCancelar: return Boton::Cancelar;
+    case Botones::AceptarCancelar:
+    case Botones::ReintentarCancelar: return Boton::Cancelar;
     case Botones::SiNo: return Boton::No;
   }
   return Boton::Aceptar;

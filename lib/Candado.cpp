@@ -1,0 +1,115 @@
+#include "lib/Candado.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "lib/Biblioteca.h"
+
+namespace restaura {
+
+namespace {
+
+QByteArray Contenido() {
+  const QString programa = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+  return QStringLiteral("%1\n%2\n%3\n")
+      .arg(QCoreApplication::applicationPid())
+      .arg(QDateTime::currentDateTime().toString(Qt::ISODate), programa)
+      .toUtf8();
+}
+
+Candado::Dueno LeeDueno(int fd) {
+  Candado::Dueno d;
+  QByteArray texto;
+  char bufer[512];
+  ssize_t n;
+  off_t donde = 0;
+  while ((n = ::pread(fd, bufer, sizeof bufer, donde)) > 0 && texto.size() < 4096) {
+    texto.append(bufer, n);
+    donde += n;
+  }
+  const QStringList l = QString::fromUtf8(texto).split(QLatin1Char('\n'));
+  d.proceso = l.value(0).toLongLong();
+  d.desde = QDateTime::fromString(l.value(1), Qt::ISODate);
+  d.programa = l.value(2).trimmed();
+  return d;
+}
+
+}  // namespace
+
+QString Candado::Archivo(const QString& carpetaDatos) {
+  QString c = carpetaDatos;
+  if (!c.endsWith(QLatin1Char('/'))) c += QLatin1Char('/');
+  return c + QStringLiteral("restaura.candado");
+}
+
+Candado::Resultado Candado::Toma(const QString& carpetaDatos) {
+  Suelta();
+  error_.clear();
+  ocupante_ = {};
+  const QString ruta = Archivo(Biblioteca::Resuelve(carpetaDatos));
+  const bool nuevo = !Biblioteca::ExisteArchivo(ruta);
+  const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+  if (fd < 0) {
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    return Resultado::Falla;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    if (e == EWOULDBLOCK) ocupante_ = LeeDueno(fd);
+    else error_ = QString::fromLocal8Bit(std::strerror(e));
+    ::close(fd);
+    return e == EWOULDBLOCK ? Resultado::Ocupado : Resultado::Falla;
+  }
+  fd_ = fd;
+  if (nuevo) {
+    try {
+      Biblioteca::IgualaDueno(ruta, carpetaDatos);
+    } catch (const Falla&) {
+      // Only the server's access to the file is at stake, and it has none.
+    }
+  }
+  // Who holds it, for a run that finds it taken. The lock stands without it.
+  const QByteArray c = Contenido();
+  if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, c.constData(), c.size(), 0);
+  return Resultado::Tomado;
+}
+
+void Candado::Suelta() {
+  if (fd_ < 0) return;
+  // The file stays: removing it would let a run that opened it just before
+  // lock a file no later run sees.
+  (void)::ftruncate(fd_, 0);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+QString TextoCandadoOcupado(const Candado& candado, const QString& carpetaDatos) {
+  if (!candado.Error().isEmpty()) {
+    return QStringLiteral("No se puede restaurar hacia 'XXX': no se pudo abrir el archivo de bloqueo 'YYY' (ZZZ). "
+                          "No se restauró nada.")
+        .replace(QStringLiteral("XXX"), carpetaDatos)
+        .replace(QStringLiteral("YYY"), Candado::Archivo(carpetaDatos))
+        .replace(QStringLiteral("ZZZ"), candado.Error());
+  }
+  const Candado::Dueno& d = candado.Ocupante();
+  QString quien;
+  if (d.proceso > 0) {
+    quien = QStringLiteral("proceso %1").arg(d.proceso);
+    if (!d.programa.isEmpty()) quien += QStringLiteral(" (%1)").arg(d.programa);
+  }
+  if (d.desde.isValid()) {
+    if (!quien.isEmpty()) quien += QStringLiteral(", ");
+    quien += QStringLiteral("desde el ") + d.desde.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+  }
+  return QStringLiteral("Otra restauración está en curso hacia 'XXX'") .replace(QStringLiteral("XXX"), carpetaDatos) +
+         (quien.isEmpty() ? QString() : QStringLiteral(" (") + quien + QLatin1Char(')')) +
+         QStringLiteral(". Espere a que termine; no se restauró nada.");
+}
+
+}  // namespace restaura

@@ -1,0 +1,63 @@
+#include "restore/OtrasConexiones.h"
+
+#include "db/Procesos.h"
+#include "db/TempDeODBC.h"
+#include "lib/Errores.h"
+#include "lib/Interfaz.h"
+#include "lib/libQTRM.h"
+#include "startup/BasesDD.h"
+
+namespace restaura {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Atención");
+
+// False when the list could not be read: without a connection to the server
+// (the restore's own steps say so in their turn; nobody works through a
+// server that cannot be reached), or after reporting a failed query.
+bool LeeConexiones(std::vector<ConexionAjena>& lista) {
+  auto cnn = std::make_shared<Conexion>();
+  try {
+    cnn->Abre(CadenaConexion(Bases().cRuta, QStringLiteral("information_schema")));
+  } catch (const Falla&) {
+    return false;
+  }
+  bool leida = true;
+  try {
+    lista = OtrasConexiones(cnn, {Bases().cMiBase, QStringLiteral("duruzerivorar")}, {QStringLiteral("datos")});
+  } catch (const Falla& f) {
+    UI().Mensaje(QStringLiteral("No se pudo consultar quién más está conectado al servidor: Error No. %1: %2")
+                     .arg(f.Numero())
+                     .arg(f.Descripcion()),
+                 QStringLiteral("ERROR"), Icono::Critico);
+    leida = false;
+  }
+  libQTRM().CierraBdD(cnn);
+  return leida;
+}
+
+}  // namespace
+
+bool RevisaOtrasConexiones(bool pregunta) {
+  for (;;) {
+    std::vector<ConexionAjena> lista;
+    // Not being able to look is no reason to refuse: the sales are kept
+    // safe at the replacement itself.
+    if (!LeeConexiones(lista)) return true;
+    if (lista.empty()) return true;
+    QString texto = QStringLiteral("Hay otras conexiones a las bases de datos de las empresas (la actual es 'XXX'):")
+                        .replace(QStringLiteral("XXX"), Bases().cMiBase);
+    for (const ConexionAjena& c : lista) texto += QLatin1Char('\r') + DescribeConexion(c);
+    texto += QStringLiteral("\rPara restaurar es necesario que ningún usuario esté utilizando el sistema.");
+    if (!pregunta) {
+      UI().Mensaje(texto + QStringLiteral("\rLa restauración sigue de todos modos."), kTitulo, Icono::Exclamacion);
+      return true;
+    }
+    if (UI().Mensaje(texto + QStringLiteral("\rCierre esas conexiones y elija Reintentar, o Cancelar."), kTitulo,
+                     Icono::Exclamacion, Botones::ReintentarCancelar, Boton::Reintentar) != Boton::Reintentar)
+      return false;
+  }
+}
+
+}  // namespace restaura

@@ -1,0 +1,114 @@
+// The run's lock of a data directory: taken by one holder at a time, the
+// holder named to the others, and let go of when its process dies.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "apoyo/EscritorRespaldo.h"
+#include "apoyo/InterfazGuion.h"
+#include "ventanas/frmRestaura.h"
+#include "lib/Candado.h"
+#include "startup/BasesDD.h"
+#include "startup/Principal.h"
+
+using namespace restaura;
+using namespace restaura::pruebas;
+
+namespace {
+
+TEST(Candado, UnSoloDuenoQueSeNombraALosDemas) {
+  QTemporaryDir datos;
+  Candado primero;
+  ASSERT_EQ(primero.Toma(datos.path()), Candado::Resultado::Tomado);
+
+  // Another opening of the file is another holder, as another process is.
+  Candado segundo;
+  EXPECT_EQ(segundo.Toma(datos.path() + "/"), Candado::Resultado::Ocupado);
+  EXPECT_EQ(segundo.Ocupante().proceso, QCoreApplication::applicationPid());
+  EXPECT_LE(std::abs(segundo.Ocupante().desde.secsTo(QDateTime::currentDateTime())), 5);
+  const QString texto = TextoCandadoOcupado(segundo, datos.path() + "/");
+  EXPECT_TRUE(texto.startsWith("Otra restauración está en curso hacia '" + datos.path() + "/' (proceso " +
+                               QString::number(QCoreApplication::applicationPid())))
+      << texto.toStdString();
+  EXPECT_TRUE(texto.contains(", desde el ")) << texto.toStdString();
+  EXPECT_TRUE(texto.endsWith("no se restauró nada.")) << texto.toStdString();
+
+  primero.Suelta();
+  EXPECT_EQ(segundo.Toma(datos.path()), Candado::Resultado::Tomado);
+  // The file stays for the next run; nothing else is written.
+  EXPECT_EQ(QDir(datos.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"restaura.candado"});
+}
+
+// A holder killed while it holds the lock: the system lets go of it. The
+// holder here is flock(1), which writes nothing into the file, so the
+// message has no process to name.
+TEST(Candado, UnDuenoMuertoNoBloquea) {
+  QTemporaryDir datos;
+  QProcess dueno;
+  dueno.start("flock", {"-o", Candado::Archivo(datos.path()), "sleep", "60"});
+  ASSERT_TRUE(dueno.waitForStarted());
+  Candado c;
+  QElapsedTimer reloj;
+  reloj.start();
+  Candado::Resultado r = Candado::Resultado::Tomado;
+  while (reloj.elapsed() < 10000) {
+    r = c.Toma(datos.path());
+    if (r == Candado::Resultado::Ocupado) break;
+    c.Suelta();
+    QThread::msleep(20);
+  }
+  ASSERT_EQ(r, Candado::Resultado::Ocupado);
+  EXPECT_EQ(TextoCandadoOcupado(c, datos.path()),
+            "Otra restauración está en curso hacia '" + datos.path() + "'. Espere a que termine; no se restauró nada.");
+  dueno.kill();
+  dueno.waitForFinished();
+  EXPECT_EQ(c.Toma(datos.path()), Candado::Resultado::Tomado);
+}
+
+TEST(Candado, CarpetaDeDatosInexistenteSeDiceYNoSeCrea) {
+  QTemporaryDir raiz;
+  const QString datos = raiz.path() + "/no-existe/";
+  Candado c;
+  EXPECT_EQ(c.Toma(datos), Candado::Resultado::Falla);
+  EXPECT_TRUE(TextoCandadoOcupado(c, datos).contains("no se pudo abrir el archivo de bloqueo"));
+  EXPECT_FALSE(QDir(datos).exists());
+}
+
+// The window, with another run holding its data directory: "&Proceder" says
+// so before the confirmation, writes nothing and leaves the window usable.
+TEST(Candado, VentanaConOtraRestauracionLoDiceAntesDeConfirmar) {
+  QTemporaryDir raiz;
+  const QString datos = raiz.path() + "/datos/";
+  QDir().mkpath(datos);
+  EscribeRespaldo(raiz.path() + "/respaldos/", {{"clientes.myd", "datos"}});
+  Config().rutaDatos = datos;
+  Bases().cMiBase = "actual";
+  Candado otra;
+  ASSERT_EQ(otra.Toma(datos), Candado::Resultado::Tomado);
+
+  frmRestaura ventana(Modo::ExceptuandoVentas);
+  ventana.txtRuta->setText(raiz.path() + "/respaldos/");
+  ASSERT_EQ(ventana.lstEmpresas->count(), 1);
+  Guion().Responde(Boton::Aceptar, "Otra restauración está en curso hacia '" + datos + "' (proceso");
+  ventana.Command1->click();
+  ASSERT_EQ(Guion().Cajas().size(), 1u);
+  EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+  EXPECT_TRUE(ventana.Command1->isEnabled());
+  EXPECT_TRUE(ventana.cmdExaminar->isEnabled());
+  EXPECT_NE(ventana.result(), QDialog::Accepted);
+  EXPECT_EQ(QDir(datos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"restaura.candado"});
+}
+
+}  // namespace
