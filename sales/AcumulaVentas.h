@@ -17,6 +17,7 @@ struct ResumenPasada {
   std::int64_t agregados = 0;          // headers added under a new number
   std::int64_t lineas = 0;             // their lines
   std::int64_t omitidos = 0;           // already merged by an earlier run, complete
+  std::int64_t propias = 0;            // the live company's own (same number, same header)
   std::int64_t completados = 0;        // already merged, but missing lines: completed
   std::int64_t lineasCompletadas = 0;  // the lines added to those
   std::int64_t fallidos = 0;           // headers or lines that could not be written
@@ -65,6 +66,9 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal,
 // restore reports its errors ("Error No. ...") and gives false; the view is
 // told what the merge did in either case.
 bool AcumulaVentas(VistaRestaura& vista, const QString& sTemporal);
+
+// What is said when backup sales are the live company's own ones.
+QString TextoPropias(const ResumenAcumulacion& resumen);
 
 // The summary as lines of text, for the console.
 QStringList TextoAcumulacion(const ResumenAcumulacion& resumen);

@@ -106,9 +106,11 @@ void LlenaRespaldo(const QString& base) {
 void LlenaViva(const QString& base) {
   CreaViva(base, 100, 7);
   S().Ejecuta(QStringLiteral(
-      "insert into tickets (Venta, Fecha, Nombre, Venta2) values (101, '2013-04-01', 'usada', 0),"
-      " (103, '2013-04-01', 'usada', 0), (50, '2013-04-05', 'ya acumulada', 20),"
-      " (51, '2013-04-06', 'otra fecha', 21), (52, '2013-04-05', 'a medias', 22);"
+      "insert into tickets (Venta, Fecha, Hora, Usuario, Total, Nombre, Venta2) values"
+      " (101, '2013-04-01', NULL, NULL, 0, 'usada', 0), (103, '2013-04-01', NULL, NULL, 0, 'usada', 0),"
+      " (50, '2013-04-05', '11:00:00', 'ana', 50, 'ya acumulada', 20),"
+      " (51, '2013-04-06', '12:00:00', 'ana', 60, 'otra fecha', 21),"
+      " (52, '2013-04-05', '13:00:00', 'ana', 70, 'a medias', 22);"
       "insert into ticketsdetalle (Venta, Partida, Descrip) values (101, 1, 'de la 101'), (103, 1, 'de la 103'),"
       " (50, 1, 'uno'), (52, 1, 'uno');"
       "insert into devolucionpdv (Devolucion, Fecha, Devolucion2) values (8, '2013-04-01', 0);"),
