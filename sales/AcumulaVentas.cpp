@@ -61,6 +61,7 @@ const Pasada& PasadaDevoluciones() {
 
 constexpr std::int64_t kFolioMaximo = 2147483647;
 const QString kTablaMapa = QStringLiteral("mapafolios");
+const QString kTablaHalladas = QStringLiteral("ventashalladas");
 
 QString Id(const QString& n) { return Identificador(n); }
 
@@ -299,11 +300,20 @@ class Acumulacion {
                 QStringLiteral(" v on v.") + Id(p.numero) + QStringLiteral("=t.") + Id(p.numero) +
                 QStringLiteral(" set m.Propia=1 where ") + MismoEncabezado(p, QStringLiteral("v"), QStringLiteral("t")));
     UI().ProcesaEventos();
-    // Sales of an earlier merge: the first (lowest) live header that is the same sale.
-    a_->Ejecuta(QStringLiteral("Update ") + Id(kTablaMapa) + QStringLiteral(" m join ") + Respaldo(p.cabecera) +
-                QStringLiteral(" t on t.") + Id(p.numero) + QStringLiteral("=m.Vieja set m.Viva=(Select min(v.") +
-                Id(p.numero) + QStringLiteral(") from ") + Id(p.cabecera) + QStringLiteral(" v where ") +
-                MismaVenta(p, QStringLiteral("v"), QStringLiteral("t")) + QStringLiteral(") where m.Propia=0"));
+    // Sales of an earlier merge: the first (lowest) live header that is the
+    // same sale. (Found by a join: a subquery per backup sale in the update
+    // makes the server read the live table once per sale.)
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaHalladas));
+    a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaHalladas) +
+                QStringLiteral(" (Vieja bigint not null, Viva bigint not null, primary key (Vieja)) engine=MyISAM"));
+    a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaHalladas) + QStringLiteral(" (Vieja, Viva) Select t.") +
+                Id(p.numero) + QStringLiteral(", min(v.") + Id(p.numero) + QStringLiteral(") from ") +
+                Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(p.cabecera) + QStringLiteral(" v on ") +
+                MismaVenta(p, QStringLiteral("v"), QStringLiteral("t")) + QStringLiteral(" group by t.") + Id(p.numero));
+    UI().ProcesaEventos();
+    a_->Ejecuta(QStringLiteral("Update ") + Id(kTablaMapa) + QStringLiteral(" m join ") + Id(kTablaHalladas) +
+                QStringLiteral(" h on h.Vieja=m.Vieja set m.Viva=h.Viva where m.Propia=0"));
+    a_->Ejecuta(QStringLiteral("Drop temporary table ") + Id(kTablaHalladas));
     UI().ProcesaEventos();
     r.propias += Numero(QStringLiteral("Select count(*) from ") + Id(kTablaMapa) + QStringLiteral(" where Propia=1"));
     const std::int64_t halladas =
