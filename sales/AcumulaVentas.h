@@ -45,9 +45,13 @@ struct OpcionesAcumulacion {
 // `sistema` ("Venta" over tickets.Venta, "DevolucionPdV" over
 // devolucionpdv.Devolucion), keeping its backup number in Venta2 /
 // Devolucion2; lines under the header's new number with their own Partida.
-// A sale whose backup number and Fecha are already in Venta2 / Devolucion2
-// (NULL dates compare equal) is not added again; when it lacks some of its
-// lines (an earlier merge was cut short), those lines are added.
+// A sale already merged (a live header with its backup number in Venta2 /
+// Devolucion2 and the same date, hour, user and total; dates compared as
+// dates, NULLs equal) is not added again; when it lacks some of its lines
+// (an earlier merge was cut short), those lines are added. A backup sale
+// equal to the live sale of the same number is the company's own: skipped
+// and counted apart. Numbers are chosen and headers written with the live
+// sales tables locked, so a till selling meanwhile waits.
 // Values are copied as they stand, NULL included.
 // At the end the "reportes" subfolder of `carpetaTemporal` (the temporary
 // database's folder; empty: found from the server) is deleted and the
