@@ -9,6 +9,8 @@
 // way over that many tickets of TEMPORAL2's copy and VIVA2's copy, made here.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <sys/resource.h>
+
 #include <cstdio>
 
 #include "db/Odbc.h"
@@ -107,6 +109,9 @@ int main(int argc, char** argv) {
     std::printf("insert into ... select:  %.2f s\n", copia);
     std::printf("el mismo respaldo otra vez (nada que agregar): %.2f s\n", otraVez);
     std::printf("proporción (acumulación / copia): %.2f\n", acumula / copia);
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);  // ru_maxrss in KiB on Linux
+    std::printf("memoria residente máxima: %.1f MB\n", static_cast<double>(uso.ru_maxrss) / 1024.0);
 
     if (porRegistro > 0) {
       // Row by row over the first tickets and returns of a fresh copy.

@@ -80,9 +80,16 @@ void ConectaBdD(ConexionPtr& cnnBdD, const QString& stServidor, QString& stBase)
         if (b == Boton::Si) continue;
         UI().TerminaAplicacion();
       }
-      UI().Mensaje(QStringLiteral("Error al abrir la base de datos:") + NumeroConEspacio(f.Numero()) +
-                       QStringLiteral(": ") + f.Descripcion(),
-                   QStringLiteral("Error"), Icono::Critico);
+      QString texto = QStringLiteral("Error al abrir la base de datos:") + NumeroConEspacio(f.Numero()) +
+                      QStringLiteral(": ") + f.Descripcion();
+      // The ODBC driver trims blanks around a value of the connection
+      // string: such a password never reaches the server as it is.
+      const QString& clave = Bases().cPassword;
+      if (f.Numero() == NumError::AccesoDenegado && clave != clave.trimmed())
+        texto += QStringLiteral("\rLa contraseña del servidor empieza o termina con un espacio, y el controlador "
+                                "ODBC no puede enviarla así: cambie la contraseña del usuario en el servidor y en "
+                                "la configuración del sistema.");
+      UI().Mensaje(texto, QStringLiteral("Error"), Icono::Critico);
       return;
     }
   }

@@ -106,11 +106,12 @@ QString LibQTRM::FechaSQL(const QString& stFecha) const {
   if (m.hasMatch() && m.captured(1).toInt() > 0 &&
       (m.captured(2).toInt() == 0 || m.captured(3).toInt() == 0) && m.captured(2).toInt() <= 12 &&
       m.captured(3).toInt() <= 31)
-    return QStringLiteral("%1-%2-%3").arg(m.captured(1).toInt()).arg(m.captured(2).toInt()).arg(
+    return QStringLiteral("%1-%2-%3").arg(m.captured(1).toInt(), 4, 10, QLatin1Char('0')).arg(m.captured(2).toInt()).arg(
         m.captured(3).toInt());
   auto d = LeeCualquierFecha(stFecha);
-  if (!d) return QStringLiteral("0000-00-00");
-  return QStringLiteral("%1-%2-%3").arg(d->year()).arg(d->month()).arg(d->day());
+  if (!d || d->year() < 1) return QStringLiteral("0000-00-00");
+  // Four digits always: the server reads "99-1-1" as 1999.
+  return QStringLiteral("%1-%2-%3").arg(d->year(), 4, 10, QLatin1Char('0')).arg(d->month()).arg(d->day());
 }
 
 QString LibQTRM::AgregaRegistro(ConexionPtr& cnnBdD, ResultadoPtr& tipos, const QString& tabla,

@@ -142,7 +142,7 @@ QString FormateaFecha(const QDate& fecha, const QString& patron) {
       else r += NombreMes(fecha.month());
     } else {
       if (n <= 2) r += QStringLiteral("%1").arg(fecha.year() % 100, 2, 10, QLatin1Char('0'));
-      else r += QString::number(fecha.year());
+      else r += QStringLiteral("%1").arg(fecha.year(), 4, 10, QLatin1Char('0'));  // read back as the same year
     }
   }
   return r;

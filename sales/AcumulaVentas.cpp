@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -60,6 +61,7 @@ const Pasada& PasadaDevoluciones() {
 
 constexpr std::int64_t kFolioMaximo = 2147483647;
 const QString kTablaMapa = QStringLiteral("mapafolios");
+const QString kTablaHalladas = QStringLiteral("ventashalladas");
 
 QString Id(const QString& n) { return Identificador(n); }
 
@@ -89,9 +91,9 @@ bool EsFatal(const Falla& f) {
 }
 
 // A refused row, in the words InsertaRegistro uses.
-void InformaRechazo(const Falla& f, const QString& tabla, const QString& sql) {
+void InformaRechazo(int numero, const QString& tabla, const QString& sql) {
   QString texto;
-  if (f.Numero() == NumError::SentenciaRechazada) {
+  if (numero == NumError::SentenciaRechazada) {
     texto = QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + tabla +
             QStringLiteral("' es incorrecto: ") + sql;
   } else {
@@ -101,20 +103,56 @@ void InformaRechazo(const Falla& f, const QString& tabla, const QString& sql) {
   UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Critico);
 }
 
-// A date as the duplicate test compares it: the server's own text, NULL apart.
-QString ClaveFecha(const QString& fecha) {
-  return fecha.isNull() ? QStringLiteral("\x01") : fecha;
+// Whether the live header `v` is the backup header `t` brought in by an
+// earlier merge: its mark (the backup's number and the date) and the columns
+// that never change once a sale is taken (hour, user, total). A mark alone
+// is not enough: two tills number their sales from 1, and on one day their
+// sales share marks. Dates compare as dates, whatever the columns' types.
+QString MismaFecha(const QString& v, const QString& t) {
+  return QStringLiteral("cast(%1.`Fecha` as date) <=> cast(%2.`Fecha` as date)").arg(v, t);
 }
 
-using Marcas = QHash<QPair<qint64, QString>, qint64>;
+QString MismaVenta(const Pasada& p, const QString& v, const QString& t) {
+  QString r = v + QLatin1Char('.') + Id(p.numero2) + QLatin1Char('=') + t + QLatin1Char('.') + Id(p.numero) +
+              QStringLiteral(" and ") + MismaFecha(v, t);
+  for (const char* c : {"Hora", "Usuario", "Total"})
+    r += QStringLiteral(" and %1.`%3` <=> %2.`%3`").arg(v, t, QLatin1String(c));
+  return r;
+}
+
+// Whether the live header `v` is the backup header `t` itself: same number,
+// same own mark, every copied column the same. Such a backup is one of the
+// live company (the wrong set was picked): its sales are already here.
+QString MismoEncabezado(const Pasada& p, const QString& v, const QString& t) {
+  QString r = v + QLatin1Char('.') + Id(p.numero) + QLatin1Char('=') + t + QLatin1Char('.') + Id(p.numero) +
+              QStringLiteral(" and ") + v + QLatin1Char('.') + Id(p.numero2) + QStringLiteral(" <=> ") + t +
+              QLatin1Char('.') + Id(p.numero2);
+  for (const QString& c : p.columnas) {
+    if (c == QLatin1String("Fecha")) r += QStringLiteral(" and ") + MismaFecha(v, t);
+    else r += QStringLiteral(" and ") + v + QLatin1Char('.') + Id(c) + QStringLiteral(" <=> ") + t + QLatin1Char('.') + Id(c);
+  }
+  return r;
+}
+
+// A date of the backup, read in the program's pattern, as the server writes
+// it ("2013-05-02"): the form a text column gets on the fast way too.
+QString FechaISO(const QString& valor) {
+  if (valor.isNull()) return valor;
+  const QStringList partes = libQTRM().FechaSQL(valor).split(QLatin1Char('-'));
+  if (partes.size() != 3) return valor;
+  return QStringLiteral("%1-%2-%3")
+      .arg(partes[0].toInt(), 4, 10, QLatin1Char('0'))
+      .arg(partes[1].toInt(), 2, 10, QLatin1Char('0'))
+      .arg(partes[2].toInt(), 2, 10, QLatin1Char('0'));
+}
 
 // The numbers a counter of `sistema` gives, one after another, exactly as
 // repeated calls of SiguienteFolio would give them while each number taken
 // is used: the counter's value plus one, skipping numbers the column holds.
-// The column's numbers above the counter are read once.
+// The column's numbers are read ahead in small pieces, as they are needed.
 class Folios {
  public:
-  Folios(ConexionPtr& cnn, const Pasada& p) {
+  Folios(ConexionPtr& cnn, const Pasada& p) : cnn_(cnn), p_(p) {
     ResultadoPtr r = cnn->Ejecuta(QStringLiteral("Select `Contenido` from `sistema` where `Dato`=") +
                                   cnn->Literal(p.contador));
     if (r && r->Filas() > 0) {
@@ -123,26 +161,13 @@ class Folios {
       if (v > 2147483646.0 || v < -2147483648.0) throw Falla(6, QStringLiteral("Desbordamiento"));
       ultimo_ = static_cast<std::int64_t>(v);
     }
-    r = cnn->Ejecuta(QStringLiteral("Select distinct ") + Id(p.numero) + QStringLiteral(" from ") +
-                     Id(p.cabecera) + QStringLiteral(" where ") + Id(p.numero) + QStringLiteral(" > ") +
-                     QString::number(ultimo_) + QStringLiteral(" order by ") + Id(p.numero));
-    if (r) {
-      for (const auto& f : r->Filas() > 0 ? r->LeeFilas() : std::vector<std::vector<QString>>{})
-        if (auto n = Entero(f[0])) usados_.push_back(*n);
-    }
-    std::sort(usados_.begin(), usados_.end());
   }
 
   std::int64_t Siguiente() {
     std::int64_t n = ultimo_ + 1;
-    for (;;) {
-      while (i_ < usados_.size() && usados_[i_] < n) ++i_;
-      if (i_ < usados_.size() && usados_[i_] == n) {
-        if (n >= kFolioMaximo) throw Falla(6, QStringLiteral("Desbordamiento"));
-        ++n;
-        continue;
-      }
-      break;
+    while (Usado(n)) {
+      if (n >= kFolioMaximo) throw Falla(6, QStringLiteral("Desbordamiento"));
+      ++n;
     }
     if (n > kFolioMaximo) throw Falla(6, QStringLiteral("Desbordamiento"));
     ultimo_ = n;
@@ -150,9 +175,60 @@ class Folios {
   }
 
  private:
+  static constexpr int kPieza = 1000;
+
+  bool Usado(std::int64_t n) {
+    if (n > leidoHasta_) {
+      usados_.clear();
+      i_ = 0;
+      ResultadoPtr r = cnn_->Ejecuta(QStringLiteral("Select distinct ") + Id(p_.numero) + QStringLiteral(" from ") +
+                                     Id(p_.cabecera) + QStringLiteral(" where ") + Id(p_.numero) + QStringLiteral(" >= ") +
+                                     QString::number(n) + QStringLiteral(" order by ") + Id(p_.numero) +
+                                     QStringLiteral(" limit ") + QString::number(kPieza));
+      std::int64_t filas = 0;
+      for (; r && !r->FinDeDatos(); r->Siguiente(), ++filas)
+        if (auto u = Entero(r->CampoN(0).Valor())) usados_.push_back(*u);
+      leidoHasta_ = filas < kPieza || usados_.empty() ? std::numeric_limits<std::int64_t>::max() : usados_.back();
+    }
+    while (i_ < usados_.size() && usados_[i_] < n) ++i_;
+    return i_ < usados_.size() && usados_[i_] == n;
+  }
+
+  ConexionPtr& cnn_;
+  const Pasada& p_;
   std::int64_t ultimo_ = 0;
+  std::int64_t leidoHasta_ = std::numeric_limits<std::int64_t>::min();
   std::vector<std::int64_t> usados_;
   size_t i_ = 0;
+};
+
+// The live sales tables locked for writing while numbers are chosen and the
+// headers written under them: a till that sells meanwhile waits, and no
+// number chosen can be taken before it is used. Nothing may yield to the
+// window system while the lock is held (a yield could wait on these tables).
+class Bloqueo {
+ public:
+  Bloqueo(ConexionPtr& cnn, const Pasada& p, const QString& respaldo) : cnn_(cnn) {
+    QString sql = QStringLiteral("Lock tables ") + Id(p.cabecera) + QStringLiteral(" write,") + Id(p.detalle) +
+                  QStringLiteral(" write,`sistema` write");
+    if (!respaldo.isEmpty())
+      sql += QLatin1Char(',') + Id(respaldo) + QLatin1Char('.') + Id(p.cabecera) + QStringLiteral(" as t read,") +
+             Id(respaldo) + QLatin1Char('.') + Id(p.detalle) + QStringLiteral(" as d read");
+    cnn_->Ejecuta(sql);
+  }
+  ~Bloqueo() { Suelta(); }
+  void Suelta() {
+    if (!activo_) return;
+    activo_ = false;
+    try {
+      if (cnn_ && cnn_->Abierta()) cnn_->Ejecuta(QStringLiteral("Unlock tables"));
+    } catch (const Falla&) {
+    }
+  }
+
+ private:
+  ConexionPtr& cnn_;
+  bool activo_ = true;
 };
 
 class Acumulacion {
@@ -173,7 +249,7 @@ class Acumulacion {
   void VerificaColumnas(const Pasada& p) {
     const QString cab = Id(p.numero) + QLatin1Char(',') + Lista(p.columnas) + QLatin1Char(',');
     const QString det = Id(p.numero) + QLatin1Char(',') + Lista(p.columnasDetalle);
-    b_->Ejecuta(QStringLiteral("Select ") + cab + Id(p.numero) + QStringLiteral(" from ") + Id(p.cabecera) +
+    b_->Ejecuta(QStringLiteral("Select ") + cab + Id(p.numero2) + QStringLiteral(" from ") + Id(p.cabecera) +
                 QStringLiteral(" limit 0"));
     b_->Ejecuta(QStringLiteral("Select ") + det + QStringLiteral(" from ") + Id(p.detalle) +
                 QStringLiteral(" limit 0"));
@@ -183,105 +259,89 @@ class Acumulacion {
                 QStringLiteral(" limit 0"));
   }
 
-  // ---- the fast way: a few statements per group of headers ----
+  std::int64_t Numero(const QString& sql) {
+    ResultadoPtr rs = a_->Ejecuta(sql);
+    return rs && !rs->FinDeDatos() ? EnteroDe(rs->CampoN(0).Valor()) : 0;
+  }
 
-  struct Cabecera {
-    std::int64_t numero;
-    QString fecha;
-  };
+  // ---- the fast way: a few statements per group of headers ----
+  //
+  // What the merge must remember of each backup header (its number, the new
+  // one, the live header it already is) stays in the server, in a temporary
+  // table of this connection: the program's memory does not grow with the
+  // backup.
 
   // False (nothing written) when the backup's numbers are not unique whole
   // numbers: only the row-by-row way can follow such a table.
   bool PasaRapido(const Pasada& p, ResumenPasada& r) {
-    std::vector<Cabecera> cabeceras;
     {
-      ResultadoPtr rs = b_->Ejecuta(QStringLiteral("Select ") + Id(p.numero) +
-                                    QStringLiteral(", cast(`Fecha` as char) from ") + Id(p.cabecera) +
-                                    QStringLiteral(" order by ") + Id(p.numero));
-      auto filas = rs->Filas() > 0 ? rs->LeeFilas() : std::vector<std::vector<QString>>{};
-      cabeceras.reserve(filas.size());
-      for (auto& f : filas) {
-        UI().ProcesaEventos();
-        auto n = Entero(f[0]);
-        if (!n || (!cabeceras.empty() && cabeceras.back().numero == *n)) return false;
-        cabeceras.push_back({*n, std::move(f[1])});
-      }
+      ResultadoPtr rs = a_->Ejecuta(QStringLiteral("Select count(*), count(distinct ") + Id(p.numero) +
+                                    QStringLiteral("), count(") + Id(p.numero) + QStringLiteral("), sum(") +
+                                    Id(p.numero) + QStringLiteral(" <> round(") + Id(p.numero) +
+                                    QStringLiteral(")) from ") + Respaldo(p.cabecera));
+      const std::int64_t todas = EnteroDe(rs->CampoN(0).Valor());
+      if (todas == 0) return true;
+      if (EnteroDe(rs->CampoN(1).Valor()) != todas || EnteroDe(rs->CampoN(2).Valor()) != todas ||
+          EnteroDe(rs->CampoN(3).Valor()) != 0)
+        return false;
     }
-    if (cabeceras.empty()) return true;
-
-    std::map<std::int64_t, std::int64_t> lineasRespaldo;
-    {
-      ResultadoPtr rs = b_->Ejecuta(QStringLiteral("Select ") + Id(p.numero) + QStringLiteral(", count(*) from ") +
-                                    Id(p.detalle) + QStringLiteral(" group by ") + Id(p.numero));
-      for (const auto& f : rs->Filas() > 0 ? rs->LeeFilas() : std::vector<std::vector<QString>>{}) {
-        UI().ProcesaEventos();
-        if (auto n = Entero(f[0])) lineasRespaldo[*n] = EnteroDe(f[1]);
-      }
-    }
-    auto LineasDe = [&](std::int64_t n) {
-      auto i = lineasRespaldo.find(n);
-      return i == lineasRespaldo.end() ? std::int64_t{0} : i->second;
-    };
-
-    // The marks of earlier merges: backup number and date of every current
-    // header whose kept number falls among the backup's numbers; the first
-    // (lowest) current header of each mark is the one compared.
-    Marcas marcas;
-    {
-      ResultadoPtr rs = a_->Ejecuta(
-          QStringLiteral("Select ") + Id(p.numero2) + QStringLiteral(", cast(`Fecha` as char), ") + Id(p.numero) +
-          QStringLiteral(" from ") + Id(p.cabecera) + QStringLiteral(" where ") + Id(p.numero2) +
-          QStringLiteral(" between ") + QString::number(cabeceras.front().numero) + QStringLiteral(" and ") +
-          QString::number(cabeceras.back().numero) + QStringLiteral(" order by ") + Id(p.numero));
-      for (const auto& f : rs->Filas() > 0 ? rs->LeeFilas() : std::vector<std::vector<QString>>{}) {
-        auto n2 = Entero(f[0]);
-        auto n = Entero(f[2]);
-        if (!n2 || !n) continue;
-        const auto clave = qMakePair(qint64(*n2), ClaveFecha(f[1]));
-        if (!marcas.contains(clave)) marcas.insert(clave, *n);
-      }
-    }
-
-    std::vector<const Cabecera*> nuevas;
-    std::vector<std::pair<std::int64_t, std::int64_t>> halladas;  // backup number, current number
-    for (const Cabecera& c : cabeceras) {
-      auto i = marcas.constFind(qMakePair(qint64(c.numero), ClaveFecha(c.fecha)));
-      if (i == marcas.constEnd()) nuevas.push_back(&c);
-      else halladas.emplace_back(c.numero, i.value());
-    }
-
-    // Already merged: complete only when lines are missing. Their current
-    // lines are counted by ranges of their current numbers (a long "in"
-    // list makes the server read the whole table).
-    std::map<std::int64_t, std::int64_t> vivas;
-    {
-      std::vector<std::int64_t> numeros;
-      for (const auto& h : halladas) numeros.push_back(h.second);
-      std::sort(numeros.begin(), numeros.end());
-      numeros.erase(std::unique(numeros.begin(), numeros.end()), numeros.end());
-      for (size_t i = 0; i < numeros.size(); i += 1000) {
-        const size_t fin = std::min(numeros.size(), i + 1000);
-        for (const auto& [n, k] : LineasPorNumero(p, numeros[i], numeros[fin - 1])) vivas[n] = k;
-      }
-    }
-    for (const auto& [viejo, vivo] : halladas) {
-      UI().ProcesaEventos();
-      auto v = vivas.find(vivo);
-      const std::int64_t tiene = v == vivas.end() ? 0 : v->second;
-      if (tiene < LineasDe(viejo)) {
-        ++r.completados;
-        r.lineasCompletadas += CompletaLineas(p, viejo, QString::number(vivo), r, false);
-      } else {
-        ++r.omitidos;
-      }
-    }
-    if (nuevas.empty()) return true;
-
-    Folios folios(a_, p);
+    UI().ProcesaEventos();
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaMapa) +
-                QStringLiteral(" (Vieja bigint not null, Nueva bigint not null, primary key (Vieja),"
-                               " key (Nueva)) engine=MyISAM"));
+                QStringLiteral(" (Vieja bigint not null, Nueva bigint null, Viva bigint null,"
+                               " Propia tinyint not null default 0, primary key (Vieja), key (Nueva))"
+                               " engine=MyISAM"));
+    a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaMapa) + QStringLiteral(" (Vieja) Select ") + Id(p.numero) +
+                QStringLiteral(" from ") + Respaldo(p.cabecera));
+    UI().ProcesaEventos();
+    // The backup's own sales that are the live ones of the same number.
+    a_->Ejecuta(QStringLiteral("Update ") + Id(kTablaMapa) + QStringLiteral(" m join ") + Respaldo(p.cabecera) +
+                QStringLiteral(" t on t.") + Id(p.numero) + QStringLiteral("=m.Vieja join ") + Id(p.cabecera) +
+                QStringLiteral(" v on v.") + Id(p.numero) + QStringLiteral("=t.") + Id(p.numero) +
+                QStringLiteral(" set m.Propia=1 where ") + MismoEncabezado(p, QStringLiteral("v"), QStringLiteral("t")));
+    UI().ProcesaEventos();
+    // Sales of an earlier merge: the first (lowest) live header that is the
+    // same sale. (Found by a join: a subquery per backup sale in the update
+    // makes the server read the live table once per sale.)
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaHalladas));
+    a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaHalladas) +
+                QStringLiteral(" (Vieja bigint not null, Viva bigint not null, primary key (Vieja)) engine=MyISAM"));
+    a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaHalladas) + QStringLiteral(" (Vieja, Viva) Select t.") +
+                Id(p.numero) + QStringLiteral(", min(v.") + Id(p.numero) + QStringLiteral(") from ") +
+                Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(p.cabecera) + QStringLiteral(" v on ") +
+                MismaVenta(p, QStringLiteral("v"), QStringLiteral("t")) + QStringLiteral(" group by t.") + Id(p.numero));
+    UI().ProcesaEventos();
+    a_->Ejecuta(QStringLiteral("Update ") + Id(kTablaMapa) + QStringLiteral(" m join ") + Id(kTablaHalladas) +
+                QStringLiteral(" h on h.Vieja=m.Vieja set m.Viva=h.Viva where m.Propia=0"));
+    a_->Ejecuta(QStringLiteral("Drop temporary table ") + Id(kTablaHalladas));
+    UI().ProcesaEventos();
+    r.propias += Numero(QStringLiteral("Select count(*) from ") + Id(kTablaMapa) + QStringLiteral(" where Propia=1"));
+    const std::int64_t halladas =
+        Numero(QStringLiteral("Select count(*) from ") + Id(kTablaMapa) + QStringLiteral(" where Viva is not null"));
+
+    // Already merged: complete only those that lack lines.
+    const QString faltantes =
+        QStringLiteral("Select m.Vieja, m.Viva from ") + Id(kTablaMapa) + QStringLiteral(" m where m.Viva is not null"
+        " and m.Vieja > %1 and (Select count(*) from ") + Respaldo(p.detalle) + QStringLiteral(" d where d.") +
+        Id(p.numero) + QStringLiteral("=m.Vieja) > (Select count(*) from ") + Id(p.detalle) + QStringLiteral(" l where l.") +
+        Id(p.numero) + QStringLiteral("=m.Viva) order by m.Vieja limit 1000");
+    std::int64_t desde = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
+      std::vector<std::pair<std::int64_t, std::int64_t>> pares;
+      {
+        ResultadoPtr rs = a_->Ejecuta(faltantes.arg(desde));
+        for (; !rs->FinDeDatos(); rs->Siguiente())
+          pares.emplace_back(EnteroDe(rs->CampoN(0).Valor()), EnteroDe(rs->CampoN(1).Valor()));
+      }
+      if (pares.empty()) break;
+      for (const auto& [viejo, vivo] : pares) {
+        UI().ProcesaEventos();
+        ++r.completados;
+        r.lineasCompletadas += CompletaLineas(p, viejo, QString::number(vivo), r, false);
+      }
+      desde = pares.back().first;
+    }
+    r.omitidos += halladas - r.completados;
 
     const QString insertaCabeceras =
         QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) + QLatin1Char(',') +
@@ -290,84 +350,104 @@ class Acumulacion {
         Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(kTablaMapa) + QStringLiteral(" m on m.Vieja=t.") +
         Id(p.numero) + QStringLiteral(" where m.Nueva between %1 and %2 and t.") + Id(p.numero) +
         QStringLiteral(" between %3 and %4 order by m.Nueva");
-    const QString insertaLineas =
-        QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) + QLatin1Char(',') +
-        Lista(p.columnasDetalle) + QStringLiteral(") Select m.Nueva,") + Lista(p.columnasDetalle, QStringLiteral("d.")) +
-        QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d join ") + Id(kTablaMapa) +
-        QStringLiteral(" m on m.Vieja=d.") + Id(p.numero) + QStringLiteral(" where m.Nueva between %1 and %2 and d.") +
-        Id(p.numero) + QStringLiteral(" between %3 and %4 order by m.Nueva,d.`Partida`");
+    const QString desdeRespaldo = QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d join ") +
+                                  Id(kTablaMapa) + QStringLiteral(" m on m.Vieja=d.") + Id(p.numero) +
+                                  QStringLiteral(" where m.Nueva between %1 and %2 and d.") + Id(p.numero) +
+                                  QStringLiteral(" between %3 and %4");
+    const QString insertaLineas = QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) +
+                                  QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select m.Nueva,") +
+                                  Lista(p.columnasDetalle, QStringLiteral("d.")) + desdeRespaldo +
+                                  QStringLiteral(" order by m.Nueva,d.`Partida`");
+    const QString cuentaLineas = QStringLiteral("Select count(*)") + desdeRespaldo;
+    const QString siguientes = QStringLiteral("Select Vieja from ") + Id(kTablaMapa) +
+                               QStringLiteral(" where Nueva is null and Viva is null and Propia=0 and Vieja > %1"
+                                              " order by Vieja limit %2");
 
-    const size_t bloque = static_cast<size_t>(std::max(1, opciones_.ventasPorBloque));
-    for (size_t i = 0; i < nuevas.size(); i += bloque) {
-      const size_t fin = std::min(nuevas.size(), i + bloque);
+    const int bloque = std::max(1, opciones_.ventasPorBloque);
+    std::vector<Rechazo> rechazos;
+    desde = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
       std::vector<std::pair<std::int64_t, std::int64_t>> pares;  // backup number, new number
-      QStringList valores;
-      std::int64_t lineasEsperadas = 0;
-      for (size_t k = i; k < fin; ++k) {
-        const std::int64_t n = folios.Siguiente();
-        pares.emplace_back(nuevas[k]->numero, n);
-        valores << QStringLiteral("(%1,%2)").arg(nuevas[k]->numero).arg(n);
-        lineasEsperadas += LineasDe(nuevas[k]->numero);
-      }
-      a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaMapa) + QStringLiteral(" (Vieja,Nueva) values ") +
-                  valores.join(QLatin1Char(',')));
-      // The numbers are taken before they are used, as SiguienteFolio takes them.
-      a_->Ejecuta(QStringLiteral("Update sistema set Contenido=") + QString::number(pares.back().second) +
-                  QStringLiteral(" where Dato=") + a_->Literal(p.contador));
-      UI().ProcesaEventos();
-
-      // Both numberings rise together: the group is a range of each, which
-      // keeps the server from reading the backup's whole table per group.
-      const QString desde = QString::number(pares.front().second);
-      const QString hasta = QString::number(pares.back().second);
-      const QString viejoDesde = QString::number(pares.front().first);
-      const QString viejoHasta = QString::number(pares.back().first);
-      bool entero = EjecutaBloque(insertaCabeceras.arg(desde, hasta, viejoDesde, viejoHasta),
-                                  static_cast<std::int64_t>(pares.size()));
-      UI().ProcesaEventos();
-      if (entero) {
-        r.agregados += static_cast<std::int64_t>(pares.size());
-        // Lines left under these numbers without their header (by anything
-        // but this merge) would pass for lines already written: each line
-        // then goes on its own, and the ones they block are reported.
-        bool previas = false;
-        for (const auto& [n, k] : LineasPorNumero(p, pares.front().second, pares.back().second)) {
-          (void)k;
-          if (std::binary_search(pares.begin(), pares.end(), std::make_pair(std::int64_t{0}, n),
-                                 [](const auto& x, const auto& y) { return x.second < y.second; }))
-            previas = true;
+      std::optional<Falla> desborde;
+      bool entero = false;
+      std::vector<bool> escrita;  // per pair: its header is in
+      {
+        Bloqueo bloqueo(a_, p, base_);
+        std::vector<std::int64_t> viejas;
+        {
+          ResultadoPtr rs = a_->Ejecuta(siguientes.arg(desde).arg(bloque));
+          for (; !rs->FinDeDatos(); rs->Siguiente()) viejas.push_back(EnteroDe(rs->CampoN(0).Valor()));
         }
-        if (previas) {
-          for (const auto& [viejo, nuevo] : pares)
-            r.lineas += CompletaLineas(p, viejo, QString::number(nuevo), r, true);
-          continue;
+        if (viejas.empty()) break;
+        // Numbers are chosen with the tables locked, from what is there now.
+        Folios folios(a_, p);
+        for (std::int64_t v : viejas) {
+          try {
+            pares.emplace_back(v, folios.Siguiente());
+          } catch (const Falla& f) {
+            desborde = f;  // the numbers up to here are used, as SiguienteFolio's would be
+            break;
+          }
         }
-        entero = EjecutaBloque(insertaLineas.arg(desde, hasta, viejoDesde, viejoHasta), lineasEsperadas);
-        if (entero) r.lineas += lineasEsperadas;
-        UI().ProcesaEventos();
+        if (pares.empty()) throw *desborde;
+        QStringList valores;
+        for (const auto& [viejo, nuevo] : pares) valores << QStringLiteral("(%1,%2)").arg(viejo).arg(nuevo);
+        a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaMapa) + QStringLiteral(" (Vieja,Nueva) values ") +
+                    valores.join(QLatin1Char(',')) + QStringLiteral(" on duplicate key update Nueva=values(Nueva)"));
+        // The numbers are taken before they are used, as SiguienteFolio takes them.
+        a_->Ejecuta(QStringLiteral("Update sistema set Contenido=") + QString::number(pares.back().second) +
+                    QStringLiteral(" where Dato=") + a_->Literal(p.contador));
+        // Both numberings rise together: the group is a range of each, which
+        // keeps the server from reading the backup's whole table per group.
+        entero = EjecutaBloque(insertaCabeceras.arg(pares.front().second)
+                                   .arg(pares.back().second)
+                                   .arg(pares.front().first)
+                                   .arg(pares.back().first),
+                               static_cast<std::int64_t>(pares.size()));
+        escrita.assign(pares.size(), entero);
         if (!entero) {
+          // Each header on its own; the ones the group wrote are there (no
+          // one else can have written under these numbers).
+          for (size_t k = 0; k < pares.size(); ++k)
+            escrita[k] = AgregaCabecera(p, pares[k].first, pares[k].second, rechazos);
+        }
+      }
+      // Told once the tills may sell again.
+      for (const Rechazo& x : rechazos) InformaRechazo(x.numero, p.cabecera, x.sql);
+      r.fallidos += static_cast<std::int64_t>(rechazos.size());
+      rechazos.clear();
+      UI().ProcesaEventos();
+      desde = pares.back().first;
+      const QString nDesde = QString::number(pares.front().second), nHasta = QString::number(pares.back().second);
+      const QString vDesde = QString::number(pares.front().first), vHasta = QString::number(pares.back().first);
+      for (bool e : escrita) r.agregados += e ? 1 : 0;
+      // Lines left under these numbers without their header (by anything
+      // but this merge) would pass for lines already written: each line
+      // then goes on its own, and the ones they block are reported.
+      const bool previas = Numero(QStringLiteral("Select count(*) from ") + Id(p.detalle) + QStringLiteral(" where ") +
+                                  Id(p.numero) + QStringLiteral(" between ") + nDesde + QStringLiteral(" and ") +
+                                  nHasta) > 0;
+      if (entero && !previas) {
+        const std::int64_t esperadas = Numero(cuentaLineas.arg(nDesde, nHasta, vDesde, vHasta));
+        const bool lineas = EjecutaBloque(insertaLineas.arg(nDesde, nHasta, vDesde, vHasta), esperadas);
+        UI().ProcesaEventos();
+        if (lineas) {
+          r.lineas += esperadas;
+        } else {
           // Some lines are missing: each sale of the group gets the ones it lacks.
+          r.lineas += Numero(QStringLiteral("Select count(*) from ") + Id(p.detalle) + QStringLiteral(" where ") +
+                             Id(p.numero) + QStringLiteral(" between ") + nDesde + QStringLiteral(" and ") + nHasta);
           for (const auto& [viejo, nuevo] : pares)
             r.lineas += CompletaLineas(p, viejo, QString::number(nuevo), r, false);
         }
       } else {
-        for (const auto& [viejo, nuevo] : pares) AgregaUna(p, viejo, nuevo, r);
+        for (size_t k = 0; k < pares.size(); ++k)
+          if (escrita[k]) r.lineas += CompletaLineas(p, pares[k].first, QString::number(pares[k].second), r, true);
       }
+      if (desborde) throw *desborde;
     }
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
     return true;
-  }
-
-  // The current lines of each number from `desde` to `hasta` that has any.
-  std::map<std::int64_t, std::int64_t> LineasPorNumero(const Pasada& p, std::int64_t desde, std::int64_t hasta) {
-    std::map<std::int64_t, std::int64_t> r;
-    ResultadoPtr rs = a_->Ejecuta(QStringLiteral("Select ") + Id(p.numero) + QStringLiteral(", count(*) from ") +
-                                  Id(p.detalle) + QStringLiteral(" where ") + Id(p.numero) + QStringLiteral(" between ") +
-                                  QString::number(desde) + QStringLiteral(" and ") + QString::number(hasta) +
-                                  QStringLiteral(" group by ") + Id(p.numero));
-    for (const auto& f : rs->Filas() > 0 ? rs->LeeFilas() : std::vector<std::vector<QString>>{})
-      if (auto n = Entero(f[0])) r[*n] = EnteroDe(f[1]);
-    return r;
   }
 
   // True when the statement wrote the rows expected. A refusal of the server
@@ -390,31 +470,39 @@ class Acumulacion {
       return a_->FilasAfectadas();
     } catch (const Falla& f) {
       if (EsFatal(f)) throw;
-      InformaRechazo(f, tabla, sql);
+      InformaRechazo(f.Numero(), tabla, sql);
       ++r.fallidos;
       return 0;
     }
   }
 
-  // A new header whose group could not be written at once, on its own: the
-  // header when it is not there yet, then the lines it lacks.
-  void AgregaUna(const Pasada& p, std::int64_t viejo, std::int64_t nuevo, ResumenPasada& r) {
-    UI().ProcesaEventos();
+  // The header of a new sale whose group could not be written at once, on
+  // its own, when it is not there yet (the tables are locked: a header under
+  // this number is the one the group wrote). True when it is there.
+  struct Rechazo {
+    int numero;
+    QString sql;
+  };
+
+  bool AgregaCabecera(const Pasada& p, std::int64_t viejo, std::int64_t nuevo, std::vector<Rechazo>& rechazos) {
     const QString n = QString::number(nuevo);
-    ResultadoPtr rs = a_->Ejecuta(QStringLiteral("Select count(*) from ") + Id(p.cabecera) + QStringLiteral(" where ") +
-                                  Id(p.numero) + QLatin1Char('=') + n);
-    if (EnteroDe(rs->CampoN(0).Valor()) == 0) {
-      const QString sql = QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) +
-                          QLatin1Char(',') + Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) +
-                          QStringLiteral(") Select ") + n + QLatin1Char(',') + Lista(p.columnas, QStringLiteral("t.")) +
-                          QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") + Respaldo(p.cabecera) +
-                          QStringLiteral(" t where t.") + Id(p.numero) + QLatin1Char('=') + QString::number(viejo) +
-                          QStringLiteral(" limit 1");
-      // Lines are never written under a header that is not there.
-      if (EjecutaFila(sql, p.cabecera, r) == 0) return;
+    if (Numero(QStringLiteral("Select count(*) from ") + Id(p.cabecera) + QStringLiteral(" where ") + Id(p.numero) +
+               QLatin1Char('=') + n) > 0)
+      return true;
+    const QString sql = QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) +
+                        QLatin1Char(',') + Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) +
+                        QStringLiteral(") Select ") + n + QLatin1Char(',') + Lista(p.columnas, QStringLiteral("t.")) +
+                        QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") + Respaldo(p.cabecera) +
+                        QStringLiteral(" t where t.") + Id(p.numero) + QLatin1Char('=') + QString::number(viejo) +
+                        QStringLiteral(" limit 1");
+    try {
+      a_->Ejecuta(sql);
+      return a_->FilasAfectadas() > 0;
+    } catch (const Falla& f) {
+      if (EsFatal(f)) throw;
+      rechazos.push_back({f.Numero(), sql});
+      return false;
     }
-    ++r.agregados;
-    r.lineas += CompletaLineas(p, viejo, n, r, true);
   }
 
   // Adds under the current header `vivo` the backup lines of `viejo`, one
@@ -477,17 +565,29 @@ class Acumulacion {
     QString campos;
     AbreTabla(cabeceras, b_, tabla, campos);
     Abierto(cabeceras);
+    const QString vivaEs = Id(p.cabecera);
     for (; !cabeceras->FinDeDatos(); cabeceras->Siguiente()) {
       UI().ProcesaEventos();
       const QString viejo = cabeceras->CampoDe(p.numero).Valor();
-      const QString fecha = cabeceras->CampoDe(QStringLiteral("Fecha")).Valor();
-      const QString condicionFecha =
-          fecha.isNull() ? QStringLiteral(" and Fecha is null")
-                         : Reemplaza(QStringLiteral(" and Fecha='XXX'"), libQTRM().FechaSQL(fecha));
+      // The backup's header itself, compared by the server with the live
+      // ones: dates as dates, whatever the columns' types.
+      const QString esta = QStringLiteral(" exists (Select 1 from ") + Respaldo(p.cabecera) + QStringLiteral(" t where t.") +
+                           Id(p.numero) + Igual(viejo) + QStringLiteral(" and %1)");
+
+      ResultadoPtr propia;
+      tabla = p.cabecera + QStringLiteral(" where ") +
+              esta.arg(MismoEncabezado(p, vivaEs, QStringLiteral("t"))) + QStringLiteral(" limit 1");
+      campos.clear();
+      const bool esPropia = AbreTabla(propia, a_, tabla, campos);
+      Abierto(propia);
+      if (esPropia) {
+        ++r.propias;
+        continue;
+      }
 
       ResultadoPtr duplicado;
-      tabla = p.cabecera + QStringLiteral(" where ") + p.numero2 + Igual(viejo) + condicionFecha +
-              QStringLiteral(" order by ") + p.numero;
+      tabla = p.cabecera + QStringLiteral(" where ") + p.numero2 + Igual(viejo) + QStringLiteral(" and ") +
+              esta.arg(MismaVenta(p, vivaEs, QStringLiteral("t"))) + QStringLiteral(" order by ") + p.numero;
       campos.clear();
       const bool hallado = AbreTabla(duplicado, a_, tabla, campos);
       Abierto(duplicado);
@@ -502,24 +602,41 @@ class Acumulacion {
         continue;
       }
 
-      QString tablaFolio = p.cabecera, campoFolio = p.numero;
-      const QString nuevo = QString::number(SiguienteFolio(a_, p.contador, tablaFolio, campoFolio));
       ListaCampos lista{p.numero};
-      ListaValores valores{nuevo};
+      ListaValores valores{QString()};
       for (const QString& c : p.columnas) {
         lista.push_back(c);
-        valores.push_back(cabeceras->CampoDe(c).Valor());
+        valores.push_back(Copia(*cabeceras, c));
       }
       lista.push_back(p.numero2);
       valores.push_back(viejo);
-      InsertaRegistro(a_, duplicado, p.cabecera, lista, valores);
-      if (Cuenta(a_, p.cabecera, p.numero, nuevo) == 0) {
+      QString nuevo;
+      bool escrita;
+      {
+        // The number is taken and used with the live tables locked: a till
+        // selling meanwhile waits, and cannot take it first.
+        Bloqueo bloqueo(a_, p, {});
+        QString tablaFolio = p.cabecera, campoFolio = p.numero;
+        nuevo = QString::number(SiguienteFolio(a_, p.contador, tablaFolio, campoFolio));
+        valores[0] = nuevo;
+        InsertaRegistro(a_, duplicado, p.cabecera, lista, valores);
+        escrita = Cuenta(a_, p.cabecera, p.numero, nuevo) > 0;
+      }
+      if (!escrita) {
         ++r.fallidos;  // reported by InsertaRegistro; its lines are not written
         continue;
       }
       ++r.agregados;
       r.lineas += LineasPorRegistro(p, viejo, nuevo, r, false);
     }
+  }
+
+  // A value of the backup as InsertaRegistro gets it: dates in the server's
+  // form, so that a text column gets the same text as on the fast way and a
+  // date keeps its century whatever the short date pattern.
+  static QString Copia(const Resultado& rs, const QString& columna) {
+    const Campo c = rs.CampoDe(columna);
+    return c.Tipo() == TipoCampo::DBDate ? FechaISO(c.Valor()) : c.Valor();
   }
 
   // The backup lines of `viejo` under the current header `vivo`; when
@@ -553,7 +670,7 @@ class Acumulacion {
       ListaValores valores{vivo};
       for (const QString& c : p.columnasDetalle) {
         lista.push_back(c);
-        valores.push_back(lineas->CampoDe(c).Valor());
+        valores.push_back(Copia(*lineas, c));
       }
       InsertaRegistro(a_, tipos, p.detalle, lista, valores);
       ++intentadas;
@@ -674,7 +791,16 @@ bool AcumulaVentas(VistaRestaura& vista, const QString& sTemporal) {
     return false;
   }
   vista.InformaAcumulacion(resumen);
+  if (resumen.ventas.propias + resumen.devoluciones.propias > 0)
+    UI().Mensaje(TextoPropias(resumen), QStringLiteral("Atención"), Icono::Informacion);
   return ok;
+}
+
+QString TextoPropias(const ResumenAcumulacion& resumen) {
+  return QStringLiteral("  %1 ventas y %2 devoluciones del respaldo son las mismas de la empresa actual (mismo número "
+                        "y mismos datos): no se agregaron. ¿Se eligió un respaldo de esta misma empresa?")
+      .arg(resumen.ventas.propias)
+      .arg(resumen.devoluciones.propias);
 }
 
 QStringList TextoAcumulacion(const ResumenAcumulacion& resumen) {
@@ -688,6 +814,7 @@ QStringList TextoAcumulacion(const ResumenAcumulacion& resumen) {
                     .arg(o);
     if (p.completados > 0)
       t += QStringLiteral("; completad%3s: %1 (%2 partidas)").arg(p.completados).arg(p.lineasCompletadas).arg(o);
+    if (p.propias > 0) t += QStringLiteral("; ya eran de esta empresa: %1").arg(p.propias);
     if (p.fallidos > 0) t += QStringLiteral("; no se pudieron grabar: %1").arg(p.fallidos);
     return t;
   };
@@ -695,6 +822,7 @@ QStringList TextoAcumulacion(const ResumenAcumulacion& resumen) {
   r << QStringLiteral("Acumulación de ventas de '%1' en '%2':").arg(resumen.base, Bases().cMiBase.toLower());
   r << pasada(QStringLiteral("Tickets"), resumen.ventas, false);
   r << pasada(QStringLiteral("Devoluciones"), resumen.devoluciones, true);
+  if (resumen.ventas.propias + resumen.devoluciones.propias > 0) r << TextoPropias(resumen);
   if (!resumen.completa)
     r << QStringLiteral("  La acumulación no terminó; la base de datos temporal se conserva.");
   else if (resumen.temporalBorrada)

@@ -17,6 +17,7 @@ struct ResumenPasada {
   std::int64_t agregados = 0;          // headers added under a new number
   std::int64_t lineas = 0;             // their lines
   std::int64_t omitidos = 0;           // already merged by an earlier run, complete
+  std::int64_t propias = 0;            // the live company's own (same number, same header)
   std::int64_t completados = 0;        // already merged, but missing lines: completed
   std::int64_t lineasCompletadas = 0;  // the lines added to those
   std::int64_t fallidos = 0;           // headers or lines that could not be written
@@ -44,9 +45,13 @@ struct OpcionesAcumulacion {
 // `sistema` ("Venta" over tickets.Venta, "DevolucionPdV" over
 // devolucionpdv.Devolucion), keeping its backup number in Venta2 /
 // Devolucion2; lines under the header's new number with their own Partida.
-// A sale whose backup number and Fecha are already in Venta2 / Devolucion2
-// (NULL dates compare equal) is not added again; when it lacks some of its
-// lines (an earlier merge was cut short), those lines are added.
+// A sale already merged (a live header with its backup number in Venta2 /
+// Devolucion2 and the same date, hour, user and total; dates compared as
+// dates, NULLs equal) is not added again; when it lacks some of its lines
+// (an earlier merge was cut short), those lines are added. A backup sale
+// equal to the live sale of the same number is the company's own: skipped
+// and counted apart. Numbers are chosen and headers written with the live
+// sales tables locked, so a till selling meanwhile waits.
 // Values are copied as they stand, NULL included.
 // At the end the "reportes" subfolder of `carpetaTemporal` (the temporary
 // database's folder; empty: found from the server) is deleted and the
@@ -65,6 +70,9 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal,
 // restore reports its errors ("Error No. ...") and gives false; the view is
 // told what the merge did in either case.
 bool AcumulaVentas(VistaRestaura& vista, const QString& sTemporal);
+
+// What is said when backup sales are the live company's own ones.
+QString TextoPropias(const ResumenAcumulacion& resumen);
 
 // The summary as lines of text, for the console.
 QStringList TextoAcumulacion(const ResumenAcumulacion& resumen);

@@ -245,7 +245,7 @@ TEST_F(FaltaServidor, ServidorDetenidoAMitadDeUnaAcumulacion) {
       // goes once sale headers are in and before their lines are.
       if (!vista->Texto(Control::Label7).contains(QStringLiteral("'ticketsdetalle'"))) return false;
       if (vista->barra2.valores.empty() || vista->barra2.valores.back() != 100) return false;
-      if (++pasos < 100) return false;
+      if (++pasos < 2) return false;
       return srv.Valor(QStringLiteral("SELECT COUNT(*) FROM tickets WHERE Venta2 <> 0"), Viva()).toInt() > 0;
     });
   });
@@ -518,7 +518,7 @@ TEST_F(FaltaTerminado, AMitadDeUnaAcumulacionYOtraCorrida) {
   Engine(Modo::AcumuladaVentas, [&] {
     Guion().AlProcesar([&] {
       if (!vista || !vista->Texto(Control::Label7).contains(QStringLiteral("'ticketsdetalle'"))) return;
-      if (vista->barra2.valores.empty() || vista->barra2.valores.back() != 100 || ++pasos < 100) return;
+      if (vista->barra2.valores.empty() || vista->barra2.valores.back() != 100 || ++pasos < 2) return;
       if (srv.Valor(QStringLiteral("SELECT COUNT(*) FROM tickets WHERE Venta2 <> 0"), Viva()).toInt() > 0)
         throw FinAplicacion(9);
     });

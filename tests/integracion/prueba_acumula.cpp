@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
@@ -14,6 +15,7 @@
 #include "startup/BasesDD.h"
 
 using namespace restaura;
+using restaura::pruebas::Caja;
 using restaura::pruebas::Guion;
 using restaura::pruebas::ServidorPruebas;
 
@@ -106,9 +108,11 @@ void LlenaRespaldo(const QString& base) {
 void LlenaViva(const QString& base) {
   CreaViva(base, 100, 7);
   S().Ejecuta(QStringLiteral(
-      "insert into tickets (Venta, Fecha, Nombre, Venta2) values (101, '2013-04-01', 'usada', 0),"
-      " (103, '2013-04-01', 'usada', 0), (50, '2013-04-05', 'ya acumulada', 20),"
-      " (51, '2013-04-06', 'otra fecha', 21), (52, '2013-04-05', 'a medias', 22);"
+      "insert into tickets (Venta, Fecha, Hora, Usuario, Total, Nombre, Venta2) values"
+      " (101, '2013-04-01', NULL, NULL, 0, 'usada', 0), (103, '2013-04-01', NULL, NULL, 0, 'usada', 0),"
+      " (50, '2013-04-05', '11:00:00', 'ana', 50, 'ya acumulada', 20),"
+      " (51, '2013-04-06', '12:00:00', 'ana', 60, 'otra fecha', 21),"
+      " (52, '2013-04-05', '13:00:00', 'ana', 70, 'a medias', 22);"
       "insert into ticketsdetalle (Venta, Partida, Descrip) values (101, 1, 'de la 101'), (103, 1, 'de la 103'),"
       " (50, 1, 'uno'), (52, 1, 'uno');"
       "insert into devolucionpdv (Devolucion, Fecha, Devolucion2) values (8, '2013-04-01', 0);"),
@@ -429,6 +433,197 @@ TEST_F(Acumula, FallaAntesDeEscribirDejaTodoComoEstaba) {
   EXPECT_THROW(Corre(kTemporal, resumen), Falla);
   EXPECT_EQ(S().Valor("select count(*) from tickets", kViva), "0");
   EXPECT_TRUE(ExisteBase(kTemporal));
+}
+
+}  // namespace
+
+namespace {
+
+// One case of the comparison of the two ways: how the live company and the
+// backup are prepared (on top of the tricky case), what must hold after the
+// first run. Both ways must leave the same rows and counters, and a second
+// run over the same backup must add nothing.
+struct CasoManeras {
+  const char* nombre;
+  std::function<void(const QString& viva, const QString& temporal)> prepara;
+  std::function<void(const QString& viva, const ResumenAcumulacion&)> comprueba;
+  bool desborda = false;  // the counter runs out: both ways stop at the same sale
+  bool rechaza = false;   // a row is refused each run (and takes a number each time)
+};
+
+class AcumulaCasos : public Acumula, public ::testing::WithParamInterface<CasoManeras> {};
+
+TEST_P(AcumulaCasos, AmbasManerasIgualesYSegundaCorridaSinEfecto) {
+  const CasoManeras& caso = GetParam();
+  const QString viva2 = "acumviva2", temporal2 = "temporalita8";
+  ResumenAcumulacion resumenes[2];
+  const QString vivas[2] = {kViva, viva2}, temporales[2] = {kTemporal, temporal2};
+  for (int i = 0; i < 2; ++i) {
+    LlenaViva(vivas[i]);
+    CreaTemporal(temporales[i]);
+    LlenaRespaldo(temporales[i]);
+    caso.prepara(vivas[i], temporales[i]);
+  }
+  QString despues[2];
+  for (int corrida = 0; corrida < 2; ++corrida) {
+    for (int i = 0; i < 2; ++i) {
+      OpcionesAcumulacion op;
+      op.porRegistro = i == 1;
+      op.ventasPorBloque = 2;
+      S().LlenaBases(vivas[i]);
+      if (corrida == 1) {
+        despues[i] = Volcado(vivas[i]);
+        if (!ExisteBase(temporales[i])) {
+          CreaTemporal(temporales[i]);
+          LlenaRespaldo(temporales[i]);
+          caso.prepara(QString(), temporales[i]);
+        }
+      }
+      Guion().Reinicia();
+      Guion().RespondeCon([](const Caja&) { return Boton::Aceptar; });  // refused rows are reported
+      if (caso.desborda) {
+        EXPECT_THROW(Corre(temporales[i], resumenes[i], op), Falla) << i;
+      } else {
+        EXPECT_NO_THROW(Corre(temporales[i], resumenes[i], op)) << i;
+      }
+      Guion().RespondeCon(nullptr);
+      if (corrida == 0 && i == 0 && caso.comprueba) caso.comprueba(vivas[i], resumenes[i]);
+    }
+    EXPECT_EQ(Volcado(kViva).toStdString(), Volcado(viva2).toStdString()) << "corrida " << corrida;
+    // (Stopped by the counter, the row-by-row way has not yet looked at the
+    // sales already merged, which the fast way looks at first.)
+    for (auto campo : {&ResumenPasada::agregados, &ResumenPasada::lineas, &ResumenPasada::omitidos,
+                       &ResumenPasada::propias, &ResumenPasada::completados, &ResumenPasada::lineasCompletadas})
+      if (!caso.desborda || campo == &ResumenPasada::agregados || campo == &ResumenPasada::lineas) {
+        EXPECT_EQ(resumenes[0].ventas.*campo, resumenes[1].ventas.*campo) << "corrida " << corrida;
+      }
+    if (corrida == 1 && !caso.rechaza) {
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Volcado(vivas[i]).toStdString(), despues[i].toStdString()) << "la segunda corrida agregó algo";
+        EXPECT_EQ(resumenes[i].ventas.agregados + resumenes[i].devoluciones.agregados, 0);
+      }
+    }
+  }
+  S().BorraBase(viva2);
+  S().BorraBase(temporal2);
+}
+
+const CasoManeras kCasosManeras[] = {
+    {"TalCual", [](const QString&, const QString&) {}, nullptr},
+    // A second till numbered its sales from 1 too: its sales share the marks
+    // (number and date) of the first till's, merged before; they are other sales.
+    {"DosCajasElMismoDia",
+     [](const QString& viva, const QString& temporal) {
+       if (!viva.isEmpty())
+         S().Ejecuta("insert into tickets (Venta, Fecha, Hora, Usuario, Total, Nombre, Venta2) values"
+                     " (60, '2013-05-02', '09:00:00', 'cajaA', 10, 'A uno', 1),"
+                     " (61, '2013-05-02', '09:05:00', 'cajaA', 11, 'A dos', 2);"
+                     "insert into ticketsdetalle (Venta, Partida, Descrip) values (60, 1, 'de A uno'),"
+                     " (61, 1, 'de A dos');",
+                     viva);
+       S().Ejecuta("insert into tickets (Venta, Fecha, Hora, Usuario, Total, Nombre) values"
+                   " (1, '2013-05-02', '10:00:00', 'cajaB', 20, 'B uno'),"
+                   " (2, '2013-05-02', '10:05:00', 'cajaB', 21, 'B dos');"
+                   "insert into ticketsdetalle (Venta, Partida, Descrip) values (1, 1, 'de B uno'),"
+                   " (1, 2, 'de B uno, 2'), (2, 1, 'de B dos');",
+                   temporal);
+     },
+     [](const QString& viva, const ResumenAcumulacion& r) {
+       EXPECT_EQ(r.ventas.agregados, 7);
+       EXPECT_EQ(r.ventas.completados, 1);  // the tricky case's sale cut short
+       EXPECT_EQ(S().Consulta("select t.Nombre, d.Partida, d.Descrip from tickets t join ticketsdetalle d using (Venta)"
+                              " where t.Venta2 in (1, 2) order by t.Nombre, d.Partida", viva),
+                 QStringList({"A dos\t1\tde A dos", "A uno\t1\tde A uno", "B dos\t1\tde B dos", "B uno\t1\tde B uno",
+                              "B uno\t2\tde B uno, 2"}));
+     }},
+    // The live company keeps dates with their time, or as text: a merged
+    // sale is still recognised, and a date keeps its day.
+    {"FechaDeLaEmpresaConHora",
+     [](const QString& viva, const QString&) {
+       if (!viva.isEmpty())
+         S().Ejecuta("alter table tickets modify Fecha datetime; alter table ticketsdetalle modify Fecha datetime;"
+                     "alter table devolucionpdv modify Fecha datetime;", viva);
+     },
+     [](const QString& viva, const ResumenAcumulacion& r) {
+       EXPECT_EQ(r.ventas.omitidos, 1);
+       EXPECT_EQ(S().Valor("select Fecha from tickets where Venta2=5", viva), "2013-04-05 00:00:00");
+     }},
+    {"FechaDeLaEmpresaComoTexto",
+     [](const QString& viva, const QString&) {
+       if (!viva.isEmpty())
+         S().Ejecuta("alter table tickets modify Fecha varchar(20); alter table ticketsdetalle modify Fecha varchar(20);"
+                     "alter table devolucionpdv modify Fecha varchar(20);", viva);
+     },
+     [](const QString& viva, const ResumenAcumulacion& r) {
+       EXPECT_EQ(r.ventas.omitidos, 1);
+       EXPECT_EQ(S().Valor("select Fecha from tickets where Venta2=5", viva), "2013-04-05");
+       EXPECT_EQ(S().Valor("select Fecha from devolucionpdv where Devolucion2=3", viva), "2013-04-05");
+     }},
+    // A year below 1000 keeps its century on both ways.
+    {"AnioDeTresCifras",
+     [](const QString&, const QString& temporal) {
+       S().Ejecuta("insert into tickets (Venta, Fecha, Nombre) values (30, '0099-01-01', 'año 99'),"
+                   " (31, '0999-12-31', 'año 999');", temporal);
+     },
+     [](const QString& viva, const ResumenAcumulacion&) {
+       EXPECT_EQ(S().Consulta("select Fecha from tickets where Venta2 in (30, 31) order by Venta2", viva),
+                 QStringList({"0099-01-01", "0999-12-31"}));
+     }},
+    // A header the company refuses in the middle of a group: the next sale
+    // gets the same number on both ways.
+    {"CabeceraRechazada",
+     [](const QString& viva, const QString& temporal) {
+       if (!viva.isEmpty())
+         S().Ejecuta("update tickets set Nombre=concat(Nombre, Venta); alter table tickets add unique key UnicoNombre (Nombre);"
+                     "insert into tickets (Venta, Nombre) values (40, 'repetido');", viva);
+       S().Ejecuta("update tickets set Nombre='repetido' where Venta=9;", temporal);
+     },
+     nullptr, false, true},
+    // The counter near the largest number: as many sales as SiguienteFolio
+    // allows, the counter where it leaves it, then the failure.
+    {"ContadorAlFinal",
+     [](const QString& viva, const QString&) {
+       if (!viva.isEmpty())
+         S().Ejecuta("update sistema set Contenido='2147483643' where Dato='Venta';"
+                     "insert into ticketsdetalle (Venta, Partida, Descrip) values (52, 2, 'dos'), (52, 3, 'tres');"
+                     "insert into tickets (Venta, Nombre) values (2147483645, 'usada');", viva);
+     },
+     [](const QString& viva, const ResumenAcumulacion& r) {
+       EXPECT_EQ(r.ventas.agregados, 3);
+       EXPECT_EQ(S().Valor("select Contenido from sistema where Dato='Venta'", viva), "2147483647");
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, AcumulaCasos, ::testing::ValuesIn(kCasosManeras),
+                         [](const auto& i) { return std::string(i.param.nombre); });
+
+// A backup of the live company itself (the wrong set picked): every sale is
+// already there under its own number; nothing is added, and it is said.
+TEST_P(AcumulaDeAmbasManeras, RespaldoDeLaMismaEmpresaNoDuplicaNada) {
+  OpcionesAcumulacion op;
+  op.porRegistro = GetParam();
+  LlenaViva(kViva);
+  S().Ejecuta("update tickets set Hora='08:00:00', Usuario='ana', Total=5 where Venta=101;", kViva);
+  CreaTemporal(kTemporal);
+  for (const char* t : {"tickets", "ticketsdetalle", "devolucionpdv", "devolucionpdvdet"})
+    S().Ejecuta(QStringLiteral("insert into %1 select * from %2.%1;").arg(QLatin1String(t), kViva), kTemporal);
+  // One sale of today that the company changed since: its number is taken, it is added anew.
+  S().Ejecuta("update tickets set Total=6 where Venta=101;", kViva);
+  const QString antes = Volcado(kViva);
+  ResumenAcumulacion resumen;
+  ASSERT_TRUE(Corre(kTemporal, resumen, op));
+  EXPECT_EQ(resumen.ventas.propias, 4);
+  EXPECT_EQ(resumen.ventas.agregados, 1);
+  EXPECT_EQ(resumen.devoluciones.propias, 1);
+  EXPECT_EQ(resumen.devoluciones.agregados, 0);
+  EXPECT_EQ(S().Valor("select count(*) from tickets", kViva), "6");
+  EXPECT_EQ(S().Consulta("select Venta, Venta2, Total from tickets where Venta2=101", kViva),
+            QStringList({"102\t101\t5.00"}));
+  EXPECT_NE(Volcado(kViva), antes);
+  const QString texto = TextoAcumulacion(resumen).join('\n');
+  EXPECT_TRUE(texto.contains("ya eran de esta empresa: 4")) << texto.toStdString();
+  EXPECT_TRUE(TextoPropias(resumen).contains("misma empresa")) << TextoPropias(resumen).toStdString();
 }
 
 }  // namespace

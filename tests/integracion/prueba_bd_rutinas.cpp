@@ -8,6 +8,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
 #include "db/TempDeODBC.h"
+#include "lib/Interfaz.h"
 #include "lib/Regional.h"
 #include "startup/BasesDD.h"
 
@@ -425,6 +426,31 @@ TEST_F(Rutinas, ReparaTablaSinIndiceYSigueLaConexion) {
   EXPECT_EQ(Valor("show tables like 'unico'"), "unico");
   EXPECT_EQ(CuentaRegistros(cnn, "rota"), 3);
   EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A password with a blank at either end cannot travel in the connection
+// string (the driver trims it): the failure says why.
+TEST(ConexionClave, ConEspacioEnUnExtremoSeExplica) {
+  auto& s = ServidorPruebas::Uno();
+  s.Ejecuta(QStringLiteral("drop user if exists 'blanco'@'%'; create user 'blanco'@'%' identified by ' clave ';"
+                           "drop user if exists 'blanco'@'localhost'; create user 'blanco'@'localhost' identified by "
+                           "' clave ';"));
+  s.LlenaBases();
+  Bases().cUsuario = QStringLiteral("blanco");
+  Bases().cPassword = QStringLiteral(" clave ");
+  Guion().Reinicia();
+  Guion().Responde(Boton::Aceptar, QStringLiteral("empieza o termina con un espacio"));
+  ConexionPtr c;
+  QString base = QStringLiteral("mysql");
+  ConectaBdD(c, Bases().cRuta, base);
+  EXPECT_FALSE(c && c->Abierta());
+  EXPECT_EQ(Guion().Cajas().size(), 1u);
+  s.LlenaBases();
+  s.Ejecuta(QStringLiteral("drop user 'blanco'@'%'; drop user 'blanco'@'localhost';"));
 }
 
 }  // namespace
