@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -87,7 +88,8 @@ class DelegadoEmpresa : public QStyledItemDelegate {
     const QFontMetrics fm(o.font);
     const int ancho = fm.horizontalAdvance(volumen);
     QRect rVolumen = r;
-    rVolumen.setLeft(r.right() - ancho);
+    rVolumen.setRight(r.right() - 2);
+    rVolumen.setLeft(rVolumen.right() - ancho);
     QRect rDescripcion = r;
     rDescripcion.setRight(rVolumen.left() - 2 * fm.horizontalAdvance(u' '));
     const QPalette::ColorGroup grupo = o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -199,14 +201,21 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   rejilla->addWidget(pctPorcen1, 7, 0, 1, 3);
   rejilla->addWidget(Label7, 8, 0, 1, 3);
   rejilla->addWidget(pctPorcen2, 9, 0, 1, 3);
-  rejilla->setColumnStretch(0, 3);
-  rejilla->setColumnStretch(1, 2);
+  rejilla->setColumnStretch(0, 2);
+  rejilla->setColumnStretch(1, 1);
   rejilla->setRowStretch(4, 1);
   setMinimumSize(720, 460);
-  // Wide enough by default for a company's description beside its volume,
-  // the longest backup date and a usual destination path.
-  const int caracter = QFontMetrics(lstEmpresas->font()).horizontalAdvance(u'M');
-  resize(std::max(900, caracter * 64 * 5 / 3 + 160), 540);
+  // Wide enough by default for a company's line (its description and
+  // volume) and the longest backup date, within the screen.
+  const int lineaEmpresa = QFontMetrics(lstEmpresas->font()).horizontalAdvance(QString(80, u'M')) + 30;
+  const int fecha = Label9->fontMetrics().horizontalAdvance(
+                        QStringLiteral("Respaldo efectuado el 30 de septiembre del 2013")) + 20;
+  int ancho = 3 * std::max(lineaEmpresa / 2, fecha) + Command1->sizeHint().width() + 60;
+  if (const QScreen* pantalla = screen()) ancho = std::min(ancho, pantalla->availableGeometry().width() * 9 / 10);
+  resize(std::max(ancho, minimumWidth()), 540);
+  // on a narrow screen the date stays whole; the companies' descriptions
+  // are cut first (their volume names never)
+  rejilla->setColumnMinimumWidth(1, fecha);
 
   setTabOrder(txtRuta, cmdExaminar);
   setTabOrder(cmdExaminar, lstArchivos);
