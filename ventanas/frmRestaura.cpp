@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "backup/Respaldo.h"
-#include "db/TempDeODBC.h"
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
