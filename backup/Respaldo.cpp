@@ -2,6 +2,7 @@
 
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
+#include "lib/Plantilla.h"
 #include "lib/Regional.h"
 #include "lib/libQTRM.h"
 
@@ -125,6 +126,25 @@ QStringList BuscaRespaldos(const QString& carpeta) {
   }
 }
 
+QString CarpetaDeRespaldos(const QString& texto) { return ConDiagonal(libQTRM().AllTrim(texto)); }
+
+QString RevisaCarpetaRespaldos(const QString& texto, QStringList& respaldos) {
+  respaldos.clear();
+  const QString escrita = libQTRM().AllTrim(texto);
+  const QString carpeta = ConDiagonal(escrita);
+  try {
+    if (!Biblioteca::ExisteCarpeta(carpeta))
+      return Rellena(QStringLiteral("La ruta indicada ('XXX') no existe"), {{QStringLiteral("XXX"), escrita}});
+    respaldos = Biblioteca::Lista(carpeta + QStringLiteral("???????G.CAT"));
+  } catch (const Falla& f) {
+    // a folder that exists but cannot be read
+    return QStringLiteral("Error No.") + NumeroConEspacio(f.Numero()) + QStringLiteral(": ") + f.Descripcion();
+  }
+  if (respaldos.isEmpty())
+    return Rellena(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos"), {{QStringLiteral("XXX"), escrita}});
+  return {};
+}
+
 std::optional<QDate> FechaRespaldo(const QString& nombreCatalogo) {
   if (nombreCatalogo.size() < 7) return std::nullopt;
   return Regional::LeeFecha(nombreCatalogo.mid(3, 2) + u'/' + nombreCatalogo.left(3) + u'/' +
@@ -211,13 +231,10 @@ QString DescripcionIncompleta(const QString& ruta) {
 
 }  // namespace
 
-QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo) {
-  QStringList lineas;
+std::vector<EntradaEmpresa> LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo) {
+  std::vector<EntradaEmpresa> lineas;
   if (nombreCatalogo.size() < 7) return lineas;
-  QString c = carpeta;
-  while (c.startsWith(u' ')) c.remove(0, 1);
-  while (c.endsWith(u' ')) c.chop(1);
-  c = ConDiagonal(c);
+  const QString c = CarpetaDeRespaldos(carpeta);
   const QString codigo = nombreCatalogo.left(7);
   QStringList volumenes;
   try {
@@ -238,7 +255,7 @@ QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo)
       // reports success. Listed, its restore fails and says so.
       descripcion = DescripcionIncompleta(c + v);
     }
-    lineas << descripcion + QString(10, u' ') + v;
+    lineas.push_back({descripcion + QString(10, u' ') + v, v});
   }
   return lineas;
 }

@@ -12,6 +12,14 @@
 
 namespace restaura {
 
+// A company of a backup as the restore window lists it: the line shown
+// (the last 70 header characters, 10 spaces, the volume's file name) and the
+// file name of its first volume, which is what the restore is given.
+struct EntradaEmpresa {
+  QString linea;
+  QString volumen;
+};
+
 struct EntradaCatalogo {
   QString nombre;
   std::int64_t longitud = 0;   // bytes
@@ -21,6 +29,15 @@ struct EntradaCatalogo {
 // General catalog names ("???????G.CAT", any case) in `carpeta`, in listing
 // order; empty when the folder is missing or cannot be read.
 QStringList BuscaRespaldos(const QString& carpeta);
+// The folder a path box names: trimmed of spaces, ending in "/". The same
+// folder serves the listing and the restore.
+QString CarpetaDeRespaldos(const QString& texto);
+// The check of a folder of backups that the window makes when the focus
+// leaves its path box and the console before it lists or restores. Empty
+// when the folder holds backups (listed into `respaldos`); otherwise the
+// message for the user: the folder does not exist, holds no backup, or
+// cannot be read.
+QString RevisaCarpetaRespaldos(const QString& texto, QStringList& respaldos);
 // The backup date carried by characters 1 to 7 of a catalog name.
 std::optional<QDate> FechaRespaldo(const QString& nombreCatalogo);
 // "Respaldo efectuado el 5 de marzo del 2009"; empty when the name holds no date.
@@ -37,14 +54,15 @@ std::vector<EntradaCatalogo> LeeCatalogo(const QString& ruta);
 // from Windows-1252. Throws Falla when the file is shorter than 80 bytes.
 QString DescripcionVolumen(const QString& ruta);
 
-// The company lines of a backup: for each first volume matching the first
+// The companies of a backup: for each first volume matching the first
 // seven characters of the catalog name followed by "E*.001" in `carpeta`,
-// the last 70 header characters, 10 spaces and the volume's file name.
+// its line (the last 70 header characters, 10 spaces and the volume's file
+// name) and the volume's file name.
 // A first volume whose header cannot be read (shorter than 80 bytes,
 // unreadable) is listed with what there is of its description (blanks when
 // none), so that its restore is tried and fails visibly; a folder that
 // cannot be listed gives an empty list.
-QStringList LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo);
+std::vector<EntradaEmpresa> LlenaEmpresas(const QString& carpeta, const QString& nombreCatalogo);
 
 // Finds volume `disco`+1 of a set (adds 1 to `disco` first), asking for disks
 // through the front end. True with `volumen` open and `longitud` set; false

@@ -114,8 +114,9 @@ void InterfazConsola::TerminaAplicacion(int codigo) {
   std::exit(codigo);
 }
 
-VistaConsola::VistaConsola(Terminal& terminal, Modo modo, const QString& ruta, const QString& destino)
-    : terminal_(terminal), modo_(modo), ruta_(ruta), destino_(destino) {}
+VistaConsola::VistaConsola(Terminal& terminal, Modo modo, const QString& ruta, const QString& destino,
+                           const QString& respaldo)
+    : terminal_(terminal), modo_(modo), ruta_(ruta), destino_(destino), respaldo_(respaldo) {}
 
 void VistaConsola::PonTexto(Control c, const QString& texto) {
   switch (c) {

@@ -43,7 +43,7 @@ class InterfazConsola : public Interfaz {
   void Foco(bool) override {}
   void Bip() override {}
   void AbreDocumento(const QString& ruta) override;
-  QString EligeCarpeta(QObject*) override { return {}; }
+  QString EligeCarpeta(QObject*, const QString&) override { return {}; }
   void CentraVentana(QObject*) override {}
   [[noreturn]] void TerminaAplicacion(int codigo) override;
 
@@ -56,7 +56,9 @@ class InterfazConsola : public Interfaz {
 
 class VistaConsola : public VistaRestaura {
  public:
-  VistaConsola(Terminal& terminal, Modo modo, const QString& ruta, const QString& destino);
+  // `ruta`: the folder of the backups; `respaldo`: the backup chosen.
+  VistaConsola(Terminal& terminal, Modo modo, const QString& ruta, const QString& destino,
+               const QString& respaldo = {});
 
   Modo ModoRestauracion() const override { return modo_; }
   QString TextoRuta() const override { return ruta_; }
@@ -65,6 +67,7 @@ class VistaConsola : public VistaRestaura {
   void PonBaseRestaurada(const QString& base) override { base_ = base; }
   QString CarpetaTemporal() const override { return carpeta_; }
   void PonCarpetaTemporal(const QString& carpeta) override { carpeta_ = carpeta; }
+  QString RespaldoElegido() const override { return respaldo_; }
 
   void PonTexto(Control c, const QString& texto) override;
   QString Texto(Control c) const override;
@@ -86,7 +89,7 @@ class VistaConsola : public VistaRestaura {
 
   Terminal& terminal_;
   Modo modo_;
-  QString ruta_, destino_, base_, carpeta_;
+  QString ruta_, destino_, respaldo_, base_, carpeta_;
   QString label5_, label6_, label7_;
   bool visible_ = false;
   BarraConsola barra1_{*this}, barra2_{*this};

@@ -13,6 +13,7 @@
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
 #include "lib/Interfaz.h"
+#include "lib/Plantilla.h"
 #include "lib/Regional.h"
 #include "lib/libQTRM.h"
 #include "restore/Restaura.h"
@@ -30,46 +31,25 @@ constexpr int kOpcionesIncorrectas = 2;
 
 QString Texto(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 
-// The folder as the restore window lists it: trimmed, ending in "/".
-QString CarpetaListado(const QString& ruta) {
-  QString carpeta = libQTRM().AllTrim(ruta);
-  if (!carpeta.endsWith(QLatin1Char('/'))) carpeta += QLatin1Char('/');
-  return carpeta;
-}
-
 void Error(const QString& texto) { UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Error); }
 
-// The checks of the restore window's path box; false after its message.
-bool RutaValida(const QString& ruta, const QString& carpeta, QStringList& respaldos) {
-  QStringList todo;
-  try {
-    todo = Biblioteca::Lista(carpeta + QStringLiteral("*.*"),
-                             Biblioteca::Normal | Biblioteca::Directorio | Biblioteca::Oculto);
-    respaldos = BuscaRespaldos(carpeta);
-  } catch (const Falla& f) {
-    Error(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()));
-    return false;
-  }
-  const QString visible = libQTRM().AllTrim(ruta);
-  if (todo.isEmpty()) {
-    Error(QStringLiteral("La ruta indicada ('XXX') no existe").replace(QStringLiteral("XXX"), visible));
-    return false;
-  }
-  if (respaldos.isEmpty()) {
-    Error(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos").replace(QStringLiteral("XXX"), visible));
-    return false;
-  }
-  return true;
+// The check of the restore window's path box, with its messages.
+bool RutaValida(const QString& ruta, QStringList& respaldos) {
+  const QString error = RevisaCarpetaRespaldos(ruta, respaldos);
+  if (error.isEmpty()) return true;
+  Error(error);
+  return false;
 }
 
 int Lista(Terminal& terminal, const QString& ruta) {
-  const QString carpeta = CarpetaListado(ruta);
+  const QString carpeta = CarpetaDeRespaldos(ruta);
   QStringList respaldos;
-  if (!RutaValida(ruta, carpeta, respaldos)) return kNoRestaurada;
+  if (!RutaValida(ruta, respaldos)) return kNoRestaurada;
   for (const QString& respaldo : respaldos) {
     const QString fecha = TextoFechaRespaldo(respaldo);
     terminal.Linea(fecha.isEmpty() ? respaldo : respaldo + QStringLiteral("  ") + fecha);
-    for (const QString& empresa : LlenaEmpresas(carpeta, respaldo)) terminal.Linea(QStringLiteral("    ") + empresa);
+    for (const EntradaEmpresa& empresa : LlenaEmpresas(carpeta, respaldo))
+      terminal.Linea(QStringLiteral("    ") + empresa.linea);
   }
   return kRestaurada;
 }
@@ -79,40 +59,30 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
   // Settings and the current company, as the windows' start-up reads them.
   if (!Main(QCoreApplication::applicationDirPath())) return kNoRestaurada;
 
-  const QString carpeta = CarpetaListado(ruta);
+  // One folder for the listing and the restore.
+  const QString carpeta = CarpetaDeRespaldos(ruta);
   QStringList respaldos;
-  try {
-    respaldos = BuscaRespaldos(carpeta);
-  } catch (const Falla& f) {
-    Error(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()));
-    return kNoRestaurada;
-  }
+  if (!RutaValida(ruta, respaldos)) return kNoRestaurada;
   QString elegido;
   for (const QString& r : respaldos)
     if (Biblioteca::MismoNombre(r, nombre)) elegido = r;
-  QStringList empresas;
-  if (!respaldos.isEmpty()) {
-    if (elegido.isEmpty()) {
-      Error(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'")
-                .replace(QStringLiteral("XXX"), nombre)
-                .replace(QStringLiteral("YYY"), libQTRM().AllTrim(ruta)));
-      return kNoRestaurada;
-    }
-    empresas = LlenaEmpresas(carpeta, elegido);
+  if (elegido.isEmpty()) {
+    Error(Rellena(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'"),
+                  {{QStringLiteral("XXX"), nombre}, {QStringLiteral("YYY"), libQTRM().AllTrim(ruta)}}));
+    return kNoRestaurada;
   }
+  const std::vector<EntradaEmpresa> empresas = LlenaEmpresas(carpeta, elegido);
 
   terminal.Linea((modo == Modo::ExceptuandoVentas ? QStringLiteral("Restauración, exceptuando ventas")
                                                   : QStringLiteral("Restauración acumulada de ventas")) +
                  QStringLiteral(" (base de datos: ") + Bases().cMiBase + QStringLiteral(")"));
-  if (!elegido.isEmpty()) {
-    const QString fecha = TextoFechaRespaldo(elegido);
-    terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
-  }
+  const QString fecha = TextoFechaRespaldo(elegido);
+  terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
   terminal.Linea(QStringLiteral("Restaurando hacia: ") + Config().rutaDatos);
   terminal.Linea(QStringLiteral("Para restaurar y respaldar la información es necesario que ningún usuario esté "
                                 "utilizando el sistema"));
 
-  VistaConsola vista(terminal, modo, ruta, Config().rutaDatos);
+  VistaConsola vista(terminal, modo, carpeta, Config().rutaDatos, elegido);
   const FinProceder fin = ProcedeRestauracion(vista, static_cast<int>(respaldos.size()), empresas, {}, conexiones);
   return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
 }

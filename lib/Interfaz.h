@@ -38,8 +38,9 @@ class Interfaz {
   virtual void Foco(bool siguiente) = 0;
   virtual void Bip() = 0;
   virtual void AbreDocumento(const QString& ruta) = 0;
-  // The folder chooser owned by a window; empty when cancelled.
-  virtual QString EligeCarpeta(QObject* ventana) = 0;
+  // The folder chooser owned by a window, opened at `inicio` when given;
+  // empty when cancelled.
+  virtual QString EligeCarpeta(QObject* ventana, const QString& inicio = {}) = 0;
   virtual void CentraVentana(QObject* ventana) = 0;
   // Ends the program at once. Does not return.
   [[noreturn]] virtual void TerminaAplicacion(int codigo = 1) = 0;

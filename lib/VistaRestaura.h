@@ -3,6 +3,7 @@
 // The window implements it with widgets; tests and the console front end
 // implement it their own way.
 #include <QString>
+#include <QStringList>
 
 #include "lib/CuadroPorcentaje.h"
 
@@ -28,6 +29,9 @@ class VistaRestaura {
   virtual void PonBaseRestaurada(const QString& base) = 0;
   virtual QString CarpetaTemporal() const = 0;
   virtual void PonCarpetaTemporal(const QString& carpeta) = 0;
+  // The general catalog of the backup chosen, named in the confirmation;
+  // empty when the view does not know it.
+  virtual QString RespaldoElegido() const { return {}; }
 
   // Shown by the window.
   virtual void PonTexto(Control c, const QString& texto) = 0;   // Label5/6/7
@@ -35,9 +39,12 @@ class VistaRestaura {
   virtual void PonVisible(Control c, bool visible) = 0;
   // The surface of pctPorcen1 or pctPorcen2, for BarraPorcentaje.
   virtual CuadroPorcentaje& Barra(Control c) = 0;
-  // What the merge of a company's sales did (the console prints it; the
-  // window shows nothing more).
+  // What the merge of a company's sales did: the console prints it as it
+  // comes, the window keeps it for the final message.
   virtual void InformaAcumulacion(const ResumenAcumulacion&) {}
+  // Lines the final message of the restore adds (the window's summaries of
+  // the merges of this run).
+  virtual QStringList ResumenFinal() const { return {}; }
 };
 
 }  // namespace restaura

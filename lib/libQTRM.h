@@ -41,7 +41,8 @@ class LibQTRM {
   void Enter(int& Tecla, const QString& Plantilla = QString()) const;
   void BarraPorcentaje(CuadroPorcentaje& PictureBox, int& Porcentaje) const;
   QString Pad(QString& sDato, int inLongitud, QString& sCaracter, int inJust0I1C2D) const;
-  QString Carpeta(QObject* frmVentana) const;
+  // Opens at `inicio` when given (the folder the window names already).
+  QString Carpeta(QObject* frmVentana, const QString& inicio = {}) const;
   void CentraVentana(QObject* Ventana) const;
 
   // ---- File and value members ----

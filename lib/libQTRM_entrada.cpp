@@ -82,7 +82,9 @@ QString LibQTRM::Pad(QString& sDato, int inLongitud, QString& sCaracter, int inJ
   }
 }
 
-QString LibQTRM::Carpeta(QObject* frmVentana) const { return UI().EligeCarpeta(frmVentana); }
+QString LibQTRM::Carpeta(QObject* frmVentana, const QString& inicio) const {
+  return UI().EligeCarpeta(frmVentana, inicio);
+}
 
 void LibQTRM::CentraVentana(QObject* Ventana) const { UI().CentraVentana(Ventana); }
 

@@ -11,6 +11,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
+#include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
 #include "restore/Ventas.h"
@@ -192,13 +193,11 @@ bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
   const QString apartado = ruta + QStringLiteral("dsh") + base;
   if (!Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) return true;
   const QString actual = ruta + base;
-  const QString dondeEstan = QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'.")
-                                 .replace(QStringLiteral("XXX"), base)
-                                 .replace(QStringLiteral("YYY"), apartado);
+  const QString dondeEstan = Rellena(QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'."),
+                                         {{QStringLiteral("XXX"), base}, {QStringLiteral("YYY"), apartado}});
   if (EsEnlace(actual) || EsEnlace(apartado)) {
-    Informa(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; no se restaurará nada.")
-                .replace(QStringLiteral("XXX"), actual)
-                .replace(QStringLiteral("YYY"), apartado));
+    Informa(Rellena(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; no se restaurará nada."),
+                    {{QStringLiteral("XXX"), actual}, {QStringLiteral("YYY"), apartado}}));
     return false;
   }
   bool repuesta = false;
@@ -239,9 +238,8 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   const QString actual = ruta + stActual;
   const QString apartado = ruta + QStringLiteral("dsh") + stActual;
   const QString temporal = ruta + stTemporal;
-  const QString dondeEstan = QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'.")
-                                 .replace(QStringLiteral("XXX"), stActual)
-                                 .replace(QStringLiteral("YYY"), apartado);
+  const QString dondeEstan = Rellena(QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'."),
+                                         {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), apartado}});
 
   // The server writes out and closes every table before its files are read.
   try {
@@ -253,9 +251,8 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   }
 
   if (EsEnlace(actual) || EsEnlace(apartado)) {
-    Informa(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; la base de datos no se reemplazó.")
-                .replace(QStringLiteral("XXX"), actual)
-                .replace(QStringLiteral("YYY"), apartado));
+    Informa(Rellena(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; la base de datos no se reemplazó."),
+                    {{QStringLiteral("XXX"), actual}, {QStringLiteral("YYY"), apartado}}));
     return false;
   }
 
@@ -272,10 +269,9 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
       Informa(TextoFalla(f));
     }
     if (!entera) {
-      Informa(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
-                             "la base de datos no se reemplazó.")
-                  .replace(QStringLiteral("XXX"), stActual)
-                  .replace(QStringLiteral("YYY"), apartado));
+      Informa(Rellena(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
+                                     "la base de datos no se reemplazó."),
+                      {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), apartado}}));
       return false;
     }
     Apartados()[clave] = nombres;
@@ -304,9 +300,8 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
     cnnGeneral->Ejecuta(QStringLiteral("Flush tables"));
     entera = CopiaCarpeta(temporal, actual, ruta);
     if (!entera)
-      Informa(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'.")
-                  .replace(QStringLiteral("ZZZ"), temporal)
-                  .replace(QStringLiteral("XXX"), actual));
+      Informa(Rellena(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'."),
+                      {{QStringLiteral("ZZZ"), temporal}, {QStringLiteral("XXX"), actual}}));
   } catch (const Falla& f) {
     Informa(TextoFalla(f));
   }

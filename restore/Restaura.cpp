@@ -11,6 +11,7 @@
 #include "lib/Candado.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
+#include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
 #include "restore/OtrasConexiones.h"
@@ -48,16 +49,14 @@ bool CatalogoValido(const std::vector<EntradaCatalogo>& catalogo, const QString&
     // The blank line after the last entry, as the product leaves it.
     if (i + 1 == catalogo.size() && !e.longitudLeida && e.nombre.isEmpty()) break;
     if (!EsNombreSimple(e.nombre)) {
-      MuestraError(QStringLiteral("El catálogo 'XXX' contiene un nombre de archivo no válido: 'YYY'. "
-                                  "No se restaurará nada de esta empresa.")
-                       .replace(QStringLiteral("XXX"), rutaCatalogo)
-                       .replace(QStringLiteral("YYY"), NombreVisible(e.nombre)));
+      MuestraError(Rellena(QStringLiteral("El catálogo 'XXX' contiene un nombre de archivo no válido: 'YYY'. "
+                                          "No se restaurará nada de esta empresa."),
+                           {{QStringLiteral("XXX"), rutaCatalogo}, {QStringLiteral("YYY"), NombreVisible(e.nombre)}}));
       return false;
     }
     if (e.longitud < 0 || e.longitud > std::numeric_limits<std::int64_t>::max() - total) {
-      MuestraError(QStringLiteral("El catálogo 'XXX' contiene una longitud no válida para 'YYY'.")
-                       .replace(QStringLiteral("XXX"), rutaCatalogo)
-                       .replace(QStringLiteral("YYY"), NombreVisible(e.nombre)));
+      MuestraError(Rellena(QStringLiteral("El catálogo 'XXX' contiene una longitud no válida para 'YYY'."),
+                           {{QStringLiteral("XXX"), rutaCatalogo}, {QStringLiteral("YYY"), NombreVisible(e.nombre)}}));
       return false;
     }
     total += e.longitud;
@@ -311,15 +310,48 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   return resultado;
 }
 
-QString BaseDeEmpresa(const QString& linea) {
-  const QString archivo = libQTRM().AllTrim(linea.right(20));
-  const qsizetype punto = archivo.indexOf(QStringLiteral(".001"), 0, Qt::CaseInsensitive);
+QString BaseDeEmpresa(const EntradaEmpresa& empresa) {
+  const qsizetype punto = empresa.volumen.indexOf(QStringLiteral(".001"), 0, Qt::CaseInsensitive);
   if (punto <= 0) return {};
-  const QString base = archivo.left(punto);
+  const QString base = empresa.volumen.left(punto);
   return EsNombreSimple(base) ? base : QString();
 }
 
-FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStringList& empresas,
+namespace {
+
+// The database a company of the list restores, for the final message.
+QString NombreDeEmpresa(const EntradaEmpresa& empresa) {
+  const QString base = BaseDeEmpresa(empresa);
+  return base.isEmpty() ? NombreVisible(empresa.volumen) : QStringLiteral("datos") + base.mid(8);
+}
+
+// The last box of a run. "Restauración efectuada" is a promise: it is said
+// only when every company of the backup was restored.
+void MensajeFinal(const VistaRestaura& vista, const QStringList& restauradas, const QStringList& fallidas) {
+  QString texto;
+  bool completa = fallidas.isEmpty() && !restauradas.isEmpty();
+  if (completa) {
+    texto = QStringLiteral("Restauración efectuada");
+  } else if (fallidas.isEmpty()) {
+    texto = QStringLiteral("La restauración no se efectuó: en la ruta no está el primer volumen de ninguna "
+                           "empresa del respaldo elegido.");
+  } else {
+    // Each failure was reported on the way; this says where the run left things.
+    texto = QStringLiteral("La restauración no se completó.\r\rSe restauró: ") +
+            (restauradas.isEmpty() ? QStringLiteral("ninguna empresa") : restauradas.join(QStringLiteral(", "))) +
+            QStringLiteral("\rNo se restauró: ") + fallidas.join(QStringLiteral(", "));
+  }
+  const QStringList resumen = vista.ResumenFinal();
+  if (!resumen.isEmpty()) texto += QStringLiteral("\r\r") + resumen.join(QLatin1Char('\r'));
+  if (completa)
+    UI().Mensaje(texto, QStringLiteral("Atención"), Icono::Informacion);
+  else
+    UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Error);
+}
+
+}  // namespace
+
+FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::vector<EntradaEmpresa>& empresas,
                                 const std::function<void()>& alConfirmar, RevisionConexiones conexiones) {
   if (respaldos <= 0) {
     UI().Mensaje(QStringLiteral("La lista de respaldos está vacía"), QStringLiteral("ERROR"), Icono::Error);
@@ -331,42 +363,43 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStri
   if (conexiones != RevisionConexiones::NoSeRevisan && !PasoPosterior() &&
       !RevisaOtrasConexiones(conexiones == RevisionConexiones::SePregunta))
     return FinProceder::ConOtrasConexiones;
-  if (UI().Mensaje(QStringLiteral("Confirme si desea restaurar la información desde el respaldo elegido:"),
-                   QStringLiteral("Restaurar"), Icono::Pregunta, Botones::SiNo, Boton::No) != Boton::Si)
+  QString pregunta = QStringLiteral("Confirme si desea restaurar la información desde el respaldo elegido:");
+  // the backup that will be restored, so that a wrong choice can still be seen
+  if (const QString elegido = vista.RespaldoElegido(); !elegido.isEmpty()) {
+    const QString fecha = TextoFechaRespaldo(elegido);
+    pregunta += QLatin1Char('\r') + elegido + (fecha.isEmpty() ? QString() : QStringLiteral(" (") + fecha + u')');
+  }
+  if (UI().Mensaje(pregunta, QStringLiteral("Restaurar"), Icono::Pregunta, Botones::SiNo, Boton::No) != Boton::Si)
     return FinProceder::NoConfirmada;
   if (alConfirmar) alConfirmar();
   IniciaApartados();
 
-  QStringList fallidas;
+  QStringList restauradas, fallidas;
   // A replacement that an earlier run left half done is undone first; if
   // it cannot be, nothing is restored over it.
   const bool recuperada = RecuperaReemplazoInterrumpido(vista);
   std::int16_t k = 0;
-  for (const QString& linea : empresas) {
+  for (const EntradaEmpresa& empresa : empresas) {
     if (!recuperada) {
-      fallidas << libQTRM().AllTrim(linea.right(20));
+      fallidas << NombreDeEmpresa(empresa);
       continue;
     }
     ++k;
-    const QString base = BaseDeEmpresa(linea);
+    const QString base = BaseDeEmpresa(empresa);
     if (base.isEmpty()) {
-      fallidas << libQTRM().AllTrim(linea.right(20));
+      fallidas << NombreDeEmpresa(empresa);
       continue;
     }
     vista.PonBaseRestaurada(QStringLiteral("datos") + base.mid(8));
-    if (!Restaura(vista, base, k)) fallidas << vista.BaseRestaurada();
+    if (Restaura(vista, base, k)) restauradas << vista.BaseRestaurada();
+    else fallidas << vista.BaseRestaurada();
   }
 
   for (Control c : {Control::Label5, Control::Label6, Control::Porcen1, Control::Porcen2, Control::Label7})
     vista.PonVisible(c, false);
 
-  QString texto = QStringLiteral("Restauración efectuada");
-  // The companies whose restore failed or was given up were each reported on
-  // the way; the closing notice must not read as if they had been restored.
-  if (!fallidas.isEmpty())
-    texto += QStringLiteral("\r\rNo se restauró: ") + fallidas.join(QStringLiteral(", "));
-  UI().Mensaje(texto, QStringLiteral("Atención"), Icono::Informacion);
-  return fallidas.isEmpty() ? FinProceder::Completa : FinProceder::Incompleta;
+  MensajeFinal(vista, restauradas, fallidas);
+  return fallidas.isEmpty() && !restauradas.isEmpty() ? FinProceder::Completa : FinProceder::Incompleta;
 }
 
 }  // namespace restaura

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "backup/Respaldo.h"
 #include "lib/VistaRestaura.h"
 
 namespace restaura {
@@ -26,10 +27,10 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal);
 using PasoVerificacion = std::function<bool(VistaRestaura& vista, QString& base, std::int16_t ordinal)>;
 void PonPasoVerificacion(PasoVerificacion paso);
 
-// The base name of a company line of the company list: its last 20
-// characters, trimmed of spaces, up to the first ".001" (any case). Empty
-// when the line names no first volume.
-QString BaseDeEmpresa(const QString& linea);
+// The base name of a company of the company list: the file name of its
+// first volume up to the first ".001" (any case). Empty when that names no
+// first volume.
+QString BaseDeEmpresa(const EntradaEmpresa& empresa);
 
 enum class FinProceder { SinRespaldos, NoConfirmada, Completa, Incompleta, OtraEnCurso, ConOtrasConexiones };
 
@@ -41,11 +42,13 @@ enum class RevisionConexiones { NoSeRevisan, SePregunta, SeSigue };
 // "&Proceder": with no backup listed, says so; otherwise takes the run's
 // lock of the data directory (another run holding it: says which, and
 // OtraEnCurso), looks for other connections as `conexiones` says, asks for
-// confirmation, calls `alConfirmar` (the window disables its buttons there),
-// restores every company of `empresas` with ordinals 1, 2, …, hides the
-// progress controls and reports the end. Completa when every company was
-// restored. The lock is held until it returns.
-FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStringList& empresas,
+// confirmation (naming the view's chosen backup), calls `alConfirmar` (the
+// window disables its buttons there), restores every company of `empresas`
+// with ordinals 1, 2, …, hides the progress controls and reports the end:
+// "Restauración efectuada" only when there were companies and every one was
+// restored (Completa); otherwise one error box that names the companies
+// restored and those not (Incompleta). The lock is held until it returns.
+FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::vector<EntradaEmpresa>& empresas,
                                 const std::function<void()>& alConfirmar = {},
                                 RevisionConexiones conexiones = RevisionConexiones::NoSeRevisan);
 

@@ -8,6 +8,7 @@
 #include "db/TempDeODBC.h"
 #include "lib/Biblioteca.h"
 #include "lib/Interfaz.h"
+#include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/Nombres.h"
 #include "restore/ReemplazaBase.h"
@@ -316,12 +317,12 @@ bool VerificaTabla(VistaRestaura& vista, ConexionPtr& general, ConexionPtr& base
     if (copiadas < 0 || enTemporal != total) {
       // The old table stays as it was; without every row the company must
       // not be put in place.
-      Error(QStringLiteral("No se copiaron todos los registros de la tabla 'XXX' al cambiar su estructura "
-                           "(se copiaron %1 de %2). La tabla se conserva como estaba y la empresa no se "
-                           "restauró.")
-                .replace(QStringLiteral("XXX"), tabla)
-                .arg(std::max<std::int64_t>(enTemporal, 0))
-                .arg(total));
+      Error(Rellena(QStringLiteral("No se copiaron todos los registros de la tabla 'XXX' al cambiar su estructura "
+                                   "(se copiaron NNN de TTT). La tabla se conserva como estaba y la empresa no se "
+                                   "restauró."),
+                    {{QStringLiteral("XXX"), tabla},
+                     {QStringLiteral("NNN"), QString::number(std::max<std::int64_t>(enTemporal, 0))},
+                     {QStringLiteral("TTT"), QString::number(total)}}));
       base->Ejecuta(QStringLiteral("Drop table if exists ") + Id(kTemporal));
       return false;
     }

@@ -62,8 +62,10 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<EOF
 No hay pantalla (ni DISPLAY ni WAYLAND_DISPLAY): el programa no se ha abierto.
-Todo está preparado; para abrirlo en una pantalla virtual:
-  xvfb-run -a "$build/restaura"
+Todo está preparado. Para ver las ventanas, ejecute este script desde una sesión
+de escritorio, o desde una sesión remota con pantalla (ssh -X, VNC, RDP).
+Sin pantalla, restaure con la consola:
+  "$build/restaura-consola" --ruta "$raiz/demo/respaldos" --respaldo abr2313G.CAT --modo todo --si
 EOF
   exit 3
 fi

@@ -28,16 +28,32 @@ QMessageBox::StandardButton BotonQt(Boton b) {
   return QMessageBox::Ok;
 }
 
+// The window a box belongs to: the modal window on top (the restore window
+// while it is open), else the active one, else a window of the program that
+// is shown. Right after a box closes no window is active yet, and a box
+// without an owner opens at a corner of the screen, maybe behind the window.
+QWidget* Dueno() {
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  if (QWidget* a = QApplication::activeWindow()) return a;
+  QWidget* visible = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+    if (w->isModal()) return w;
+    if (!visible) visible = w;
+  }
+  return visible;
+}
+
 QWidget* Ventana(QObject* o) {
   auto* w = qobject_cast<QWidget*>(o);
-  return w ? w->window() : QApplication::activeWindow();
+  return w ? w->window() : Dueno();
 }
 
 }  // namespace
 
 Boton QtInterfaz::Mensaje(const QString& texto, const QString& titulo, Icono icono,
                           Botones botones, Boton porDefecto) {
-  QMessageBox caja(QApplication::activeWindow());
+  QMessageBox caja(Dueno());
   caja.setWindowTitle(titulo);
   caja.setTextFormat(Qt::PlainText);
   // the program's texts break lines with a carriage return
@@ -129,9 +145,9 @@ void QtInterfaz::AbreDocumento(const QString& ruta) {
   }
 }
 
-QString QtInterfaz::EligeCarpeta(QObject* ventana) {
+QString QtInterfaz::EligeCarpeta(QObject* ventana, const QString& inicio) {
   // the instruction line is the file system's root, as the platform writes it
-  return QFileDialog::getExistingDirectory(Ventana(ventana), QStringLiteral("/"), QString(),
+  return QFileDialog::getExistingDirectory(Ventana(ventana), QStringLiteral("/"), inicio,
                                            QFileDialog::ShowDirsOnly);
 }
 

@@ -17,7 +17,7 @@ class QtInterfaz : public Interfaz {
   void Foco(bool siguiente) override;
   void Bip() override;
   void AbreDocumento(const QString& ruta) override;
-  QString EligeCarpeta(QObject* ventana) override;
+  QString EligeCarpeta(QObject* ventana, const QString& inicio) override;
   void CentraVentana(QObject* ventana) override;
   [[noreturn]] void TerminaAplicacion(int codigo = 1) override;
 };

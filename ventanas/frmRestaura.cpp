@@ -9,18 +9,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "backup/Respaldo.h"
-#include "db/TempDeODBC.h"
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/Restaura.h"
+#include "sales/AcumulaVentas.h"
 #include "startup/BasesDD.h"
 #include "startup/Principal.h"
 
@@ -33,6 +37,78 @@ QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
   l->setObjectName(QString::fromLatin1(nombre));
   return l;
 }
+
+// A label whose text never widens the window: when it does not fit, it is
+// shown cut (in the middle for a path) and whole in its tooltip. text() is
+// always the whole text.
+class EtiquetaRecortada : public QLabel {
+ public:
+  EtiquetaRecortada(Qt::TextElideMode modo, QWidget* padre) : QLabel(padre), modo_(modo) {}
+  QSize minimumSizeHint() const override {
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("…")));
+    return s;
+  }
+  QSize sizeHint() const override { return minimumSizeHint(); }
+  // What is shown at the label's present width.
+  QString Mostrado() const { return fontMetrics().elidedText(text(), modo_, contentsRect().width()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QString mostrado = Mostrado();
+    setToolTip(mostrado == text() ? QString() : text());
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), alignment(), palette(), isEnabled(), mostrado, foregroundRole());
+  }
+
+ private:
+  Qt::TextElideMode modo_;
+};
+
+// A company of lstEmpresas drawn in two parts: its description, cut at the
+// right when it does not fit, and the volume's file name, always whole at
+// the right edge. The item's text stays the whole line.
+class DelegadoEmpresa : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+    QStyleOptionViewItem o(opcion);
+    initStyleOption(&o, indice);
+    const QString volumen = indice.data(Qt::UserRole).toString();
+    QString descripcion = o.text;
+    if (descripcion.endsWith(volumen)) descripcion.chop(volumen.size());
+    while (descripcion.endsWith(u' ')) descripcion.chop(1);
+    o.text.clear();
+    const QWidget* w = o.widget;
+    QStyle* estilo = w ? w->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    QRect r = estilo->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+    const QFontMetrics fm(o.font);
+    const int ancho = fm.horizontalAdvance(volumen);
+    QRect rVolumen = r;
+    rVolumen.setRight(r.right() - 2);
+    rVolumen.setLeft(rVolumen.right() - ancho);
+    QRect rDescripcion = r;
+    rDescripcion.setRight(rVolumen.left() - 2 * fm.horizontalAdvance(u' '));
+    const QPalette::ColorGroup grupo = o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    p->save();
+    p->setFont(o.font);
+    p->setPen(o.palette.color(grupo, o.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                      : QPalette::Text));
+    p->drawText(rDescripcion, Qt::AlignLeft | Qt::AlignVCenter,
+                fm.elidedText(descripcion, Qt::ElideRight, rDescripcion.width()));
+    p->drawText(rVolumen, Qt::AlignRight | Qt::AlignVCenter, volumen);
+    p->restore();
+  }
+
+  // As wide as the volume's name: the list never scrolls sideways.
+  QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+    QSize s = QStyledItemDelegate::sizeHint(opcion, indice);
+    s.setWidth(QFontMetrics(opcion.font).horizontalAdvance(indice.data(Qt::UserRole).toString() + u' '));
+    return s;
+  }
+};
 
 // Sets a flag for as long as it lives.
 struct Bandera {
@@ -66,18 +142,25 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   cmdExaminar = new QPushButton(QStringLiteral("&Examinar"), this);
   cmdExaminar->setObjectName(QStringLiteral("cmdExaminar"));
   Label3 = Etiqueta("Label3", QStringLiteral("Restaurando hacia:"), this);
-  Label4 = Etiqueta("Label4", QString(), this);
+  Label4 = new EtiquetaRecortada(Qt::ElideMiddle, this);
+  Label4->setObjectName(QStringLiteral("Label4"));
   Label8 = Etiqueta("Label8", QStringLiteral("Respaldos hallados en esa ruta:"), this);
   lstArchivos = new QListWidget(this);
   lstArchivos->setObjectName(QStringLiteral("lstArchivos"));
-  Label9 = Etiqueta("Label9", QString(), this);
+  Label9 = new EtiquetaRecortada(Qt::ElideRight, this);
+  Label9->setObjectName(QStringLiteral("Label9"));
   Label10 = Etiqueta("Label10", QStringLiteral("Empresas respaldadas"), this);
   lstEmpresas = new QListWidget(this);
   lstEmpresas->setObjectName(QStringLiteral("lstEmpresas"));
   // company lines are laid out in columns
   lstEmpresas->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  lstEmpresas->setItemDelegate(new DelegadoEmpresa(lstEmpresas));
+  lstEmpresas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // a scroll bar that comes and goes must not move the columns
+  for (QListWidget* l : {lstEmpresas, lstArchivos}) l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Label5 = Etiqueta("Label5", QString(), this);
-  Label6 = Etiqueta("Label6", QString(), this);
+  Label6 = new EtiquetaRecortada(Qt::ElideMiddle, this);
+  Label6->setObjectName(QStringLiteral("Label6"));
   pctPorcen1 = new VentanaBarra(this);
   pctPorcen1->setObjectName(QStringLiteral("pctPorcen1"));
   Label7 = Etiqueta("Label7", QStringLiteral("Porcentaje restaurado"), this);
@@ -85,10 +168,11 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   pctPorcen2->setObjectName(QStringLiteral("pctPorcen2"));
   Command1 = new QPushButton(QStringLiteral("&Proceder"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
-  // Enter presses a button only while the button has the focus; elsewhere
-  // it moves the focus (txtRuta) or does nothing
+  // The window has no default button: Enter presses a button only while
+  // that button has the focus (keyPressEvent); in a list it presses nothing,
+  // so it can neither open the folder browser nor start a restore.
   for (QPushButton* b : {cmdExaminar, Command1}) {
-    b->setAutoDefault(true);
+    b->setAutoDefault(false);
     b->setDefault(false);
   }
 
@@ -116,10 +200,21 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   rejilla->addWidget(pctPorcen1, 7, 0, 1, 3);
   rejilla->addWidget(Label7, 8, 0, 1, 3);
   rejilla->addWidget(pctPorcen2, 9, 0, 1, 3);
-  rejilla->setColumnStretch(0, 3);
-  rejilla->setColumnStretch(1, 2);
+  rejilla->setColumnStretch(0, 2);
+  rejilla->setColumnStretch(1, 1);
   rejilla->setRowStretch(4, 1);
   setMinimumSize(720, 460);
+  // Wide enough by default for a company's line (its description and
+  // volume) and the longest backup date, within the screen.
+  const int lineaEmpresa = QFontMetrics(lstEmpresas->font()).horizontalAdvance(QString(80, u'M')) + 30;
+  const int fecha = Label9->fontMetrics().horizontalAdvance(
+                        QStringLiteral("Respaldo efectuado el 30 de septiembre del 2013")) + 20;
+  int ancho = 3 * std::max(lineaEmpresa / 2, fecha) + Command1->sizeHint().width() + 60;
+  if (const QScreen* pantalla = screen()) ancho = std::min(ancho, pantalla->availableGeometry().width() * 9 / 10);
+  resize(std::max(ancho, minimumWidth()), 540);
+  // on a narrow screen the date stays whole; the companies' descriptions
+  // are cut first (their volume names never)
+  rejilla->setColumnMinimumWidth(1, fecha);
 
   setTabOrder(txtRuta, cmdExaminar);
   setTabOrder(cmdExaminar, lstArchivos);
@@ -139,7 +234,7 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   connect(txtRuta, &QLineEdit::textChanged, this, [this] { CambiaRuta(); });
   connect(lstArchivos, &QListWidget::currentRowChanged, this, [this] { ClickArchivos(); });
   connect(cmdExaminar, &QPushButton::clicked, this, [this] { ClickExaminar(); });
-  connect(Command1, &QPushButton::clicked, this, [this] { Proceder(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { ClickProceder(); });
   cambioDeFoco_ = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget* anterior, QWidget* actual) { CambiaFoco(anterior, actual); });
   txtRuta->installEventFilter(this);
@@ -151,6 +246,7 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   QString datos = Config().rutaDatos;
   if (!datos.endsWith(u'/')) datos += u'/';
   Label4->setText(datos);
+  Label4->setToolTip(datos);
   QString programa = Config().carpetaPrograma;
   if (programa.isEmpty()) programa = QCoreApplication::applicationDirPath();
   txtRuta->setText(programa + u'/');
@@ -163,7 +259,25 @@ frmRestaura::~frmRestaura() {
   qApp->removeEventFilter(this);
 }
 
-QString frmRestaura::TextoRuta() const { return txtRuta->text(); }
+QString frmRestaura::TextoRuta() const { return CarpetaRespaldos(); }
+
+QString frmRestaura::RespaldoElegido() const {
+  const QListWidgetItem* elegido = lstArchivos->currentItem();
+  return elegido ? elegido->text() : QString();
+}
+
+void frmRestaura::InformaAcumulacion(const ResumenAcumulacion& resumen) {
+  resumenFinal_ += TextoAcumulacion(resumen);
+}
+
+std::vector<EntradaEmpresa> frmRestaura::Empresas() const {
+  std::vector<EntradaEmpresa> empresas;
+  for (int i = 0; i < lstEmpresas->count(); ++i) {
+    const QListWidgetItem* item = lstEmpresas->item(i);
+    empresas.push_back({item->text(), item->data(Qt::UserRole).toString()});
+  }
+  return empresas;
+}
 
 QString frmRestaura::RutaDestino() const { return Label4->text(); }
 
@@ -202,11 +316,7 @@ CuadroPorcentaje& frmRestaura::Barra(Control c) {
   return c == Control::Porcen2 ? *pctPorcen2 : *pctPorcen1;
 }
 
-QString frmRestaura::CarpetaRespaldos() const {
-  QString carpeta = libQTRM().AllTrim(txtRuta->text());
-  if (!carpeta.endsWith(u'/')) carpeta += u'/';
-  return carpeta;
-}
+QString frmRestaura::CarpetaRespaldos() const { return CarpetaDeRespaldos(txtRuta->text()); }
 
 void frmRestaura::MuestraFalla(int numero, const QString& descripcion) {
   UI().Mensaje(QStringLiteral("Error No.") + NumeroConEspacio(numero) + QStringLiteral(": ") +
@@ -239,53 +349,44 @@ void frmRestaura::ClickArchivos() {
   // a name that holds no date leaves the date empty; its companies are listed
   Label9->setText(TextoFechaRespaldo(nombre));
   lstEmpresas->clear();
-  QStringList empresas;
+  std::vector<EntradaEmpresa> empresas;
   try {
     empresas = LlenaEmpresas(CarpetaRespaldos(), nombre);
   } catch (const Falla& f) {
     MuestraFalla(f.Numero(), f.Descripcion());
     return;
   }
-  lstEmpresas->addItems(empresas);
-  if (!empresas.isEmpty()) lstEmpresas->setCurrentRow(0);
+  for (const EntradaEmpresa& e : empresas) {
+    auto* item = new QListWidgetItem(e.linea, lstEmpresas);
+    item->setData(Qt::UserRole, e.volumen);
+    item->setToolTip(e.linea.trimmed());
+  }
+  if (!empresas.empty()) lstEmpresas->setCurrentRow(0);
 }
 
 bool frmRestaura::ValidaRuta() {
   Bandera enValidacion(validando_);
   validacionPendiente_ = false;
+  const QString elegido = RespaldoElegido();
   lstArchivos->clear();
-  const QString escrita = libQTRM().AllTrim(txtRuta->text());
-  const QString carpeta = CarpetaRespaldos();
-  auto falla = [this] {
+  QStringList respaldos;
+  const QString error = RevisaCarpetaRespaldos(txtRuta->text(), respaldos);
+  if (!error.isEmpty()) {
+    UI().Mensaje(error, QStringLiteral("ERROR"), Icono::Error);
     txtRuta->setFocus();
     return false;
-  };
-  QStringList respaldos;
-  try {
-    if (!Biblioteca::ExisteCarpeta(carpeta)) {
-      UI().Mensaje(Reemplaza(QStringLiteral("La ruta indicada ('XXX') no existe"), escrita),
-                   QStringLiteral("ERROR"), Icono::Error);
-      return falla();
-    }
-    respaldos = BuscaRespaldos(carpeta);
-  } catch (const Falla& f) {
-    // a folder that exists but cannot be read
-    MuestraFalla(f.Numero(), f.Descripcion());
-    return falla();
-  }
-  if (respaldos.isEmpty()) {
-    UI().Mensaje(Reemplaza(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos"), escrita),
-                 QStringLiteral("ERROR"), Icono::Error);
-    return falla();
   }
   lstArchivos->addItems(respaldos);
-  lstArchivos->setCurrentRow(0);
+  lstArchivos->setCurrentRow(std::max<int>(0, static_cast<int>(respaldos.indexOf(elegido))));
   lstArchivos->setFocus();
   return true;
 }
 
 void frmRestaura::ClickExaminar() {
-  const QString carpeta = libQTRM().Carpeta(this);
+  // the browser opens at the folder the box names, when there is one
+  QString inicio = CarpetaRespaldos();
+  inicio = Biblioteca::ExisteCarpeta(inicio) ? Biblioteca::Resuelve(inicio) : QString();
+  const QString carpeta = libQTRM().Carpeta(this, inicio);
   if (!libQTRM().AllTrim(carpeta).isEmpty()) txtRuta->setText(carpeta);
   {
     Bandera enValidacion(validando_);
@@ -294,10 +395,18 @@ void frmRestaura::ClickExaminar() {
   ValidaRuta();
 }
 
+void frmRestaura::ClickProceder() {
+  // Alt+P presses the button without taking the focus out of txtRuta: the
+  // path is checked first, as when the focus leaves the box.
+  if (txtRuta->hasFocus() || validacionPendiente_) {
+    if (!ValidaRuta()) return;
+  }
+  Proceder();
+}
+
 void frmRestaura::Proceder() {
-  QStringList empresas;
-  for (int i = 0; i < lstEmpresas->count(); ++i) empresas << lstEmpresas->item(i)->text();
-  const FinProceder fin = ProcedeRestauracion(*this, lstArchivos->count(), empresas, [this] {
+  resumenFinal_.clear();
+  const FinProceder fin = ProcedeRestauracion(*this, lstArchivos->count(), Empresas(), [this] {
     // They stay disabled: the window closes at the end.
     Command1->setEnabled(false);
     cmdExaminar->setEnabled(false);
@@ -314,7 +423,18 @@ void frmRestaura::CambiaFoco(QWidget* anterior, QWidget* actual) {
     return;
   }
   if (anterior != txtRuta && !validacionPendiente_) return;
-  if (actual == cmdExaminar) {
+  // The window closing or losing its turn to another moves the focus too;
+  // the user did not leave the box, and the check waits.
+  if (anterior == txtRuta && (!isVisible() || salidaDeRuta_ == Qt::ActiveWindowFocusReason ||
+                              salidaDeRuta_ == Qt::PopupFocusReason)) {
+    validacionPendiente_ = true;
+    return;
+  }
+  // A click on "&Examinar" (or Alt+E) is the way to a folder the box does
+  // not name yet: the button checks the path itself after the browser.
+  // Enter, Tab or an arrow leave the box like any other move.
+  if (actual == cmdExaminar &&
+      (salidaDeRuta_ == Qt::MouseFocusReason || salidaDeRuta_ == Qt::ShortcutFocusReason)) {
     validacionPendiente_ = true;
     return;
   }
@@ -328,6 +448,8 @@ void frmRestaura::CambiaFoco(QWidget* anterior, QWidget* actual) {
 }
 
 bool frmRestaura::eventFilter(QObject* objeto, QEvent* e) {
+  if (objeto == txtRuta && e->type() == QEvent::FocusOut)
+    salidaDeRuta_ = static_cast<QFocusEvent*>(e)->reason();
   if (objeto == txtRuta && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     // key down
@@ -377,6 +499,12 @@ void frmRestaura::keyPressEvent(QKeyEvent* e) {
   // the window has no cancel button: Escape does not close it
   if (e->key() == Qt::Key_Escape) {
     e->ignore();
+    return;
+  }
+  // Enter presses the button that has the focus, and nothing else
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    auto* boton = qobject_cast<QPushButton*>(focusWidget());
+    if (boton && boton->isEnabled() && (boton == Command1 || boton == cmdExaminar)) boton->click();
     return;
   }
   QDialog::keyPressEvent(e);

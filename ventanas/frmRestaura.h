@@ -4,8 +4,11 @@
 // restore runs, its labels and progress bars. One class serves both modes.
 #include <QDialog>
 
-#include "ventanas/VentanaBarra.h"
+#include <vector>
+
+#include "backup/Respaldo.h"
 #include "lib/VistaRestaura.h"
+#include "ventanas/VentanaBarra.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,21 +25,29 @@ class frmRestaura : public QDialog, public VistaRestaura {
 
   // ---- VistaRestaura ----
   Modo ModoRestauracion() const override { return modo_; }
+  // The folder the lists were filled from: txtRuta trimmed, ending in "/".
   QString TextoRuta() const override;
   QString RutaDestino() const override;
   QString BaseRestaurada() const override { return baseRestaurada_; }
   void PonBaseRestaurada(const QString& base) override { baseRestaurada_ = base; }
   QString CarpetaTemporal() const override { return carpetaTemporal_; }
   void PonCarpetaTemporal(const QString& carpeta) override { carpetaTemporal_ = carpeta; }
+  QString RespaldoElegido() const override;
+  void InformaAcumulacion(const ResumenAcumulacion& resumen) override;
+  QStringList ResumenFinal() const override { return resumenFinal_; }
   void PonTexto(Control c, const QString& texto) override;
   QString Texto(Control c) const override;
   void PonVisible(Control c, bool visible) override;
   CuadroPorcentaje& Barra(Control c) override;
 
-  // The check of txtRuta run when the focus leaves it and by "&Examinar":
-  // false (with a message, and the focus back in txtRuta) when the folder
-  // does not exist or holds no backup.
+  // The check of txtRuta run when the focus leaves it, by "&Examinar" and
+  // by "&Proceder" pressed from the box: false (with a message, and the
+  // focus back in txtRuta) when the folder does not exist or holds no
+  // backup. The backup chosen stays chosen when the folder still holds it.
   bool ValidaRuta();
+
+  // The companies listed, with the first volume each was found in.
+  std::vector<EntradaEmpresa> Empresas() const;
 
   // Controls, named (and with objectName) as the window's controls.
   QLabel* Label1;
@@ -70,6 +81,7 @@ class frmRestaura : public QDialog, public VistaRestaura {
   void CambiaRuta();
   void ClickArchivos();
   void ClickExaminar();
+  void ClickProceder();
   void CambiaFoco(QWidget* anterior, QWidget* actual);
   // txtRuta trimmed, ending in "/".
   QString CarpetaRespaldos() const;
@@ -84,6 +96,9 @@ class frmRestaura : public QDialog, public VistaRestaura {
   // path; the check runs when the focus moves on to another control.
   bool validacionPendiente_ = false;
   bool descartaPulsacion_ = false;
+  // How the focus last left txtRuta.
+  Qt::FocusReason salidaDeRuta_ = Qt::OtherFocusReason;
+  QStringList resumenFinal_;
   QMetaObject::Connection cambioDeFoco_;
 };
 

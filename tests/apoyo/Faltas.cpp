@@ -294,7 +294,7 @@ Corrida EscenarioFalla::ConsolaEnTerminal(
 FinProceder EscenarioFalla::Engine(Modo modo, const std::function<void()>& alEmpezar) {
   VistaPrueba v(modo, respaldos_, datos_);
   srv.LlenaBases(Viva());
-  const QStringList empresas = LlenaEmpresas(respaldos_, set.catalogoGeneral);
+  const auto empresas = LlenaEmpresas(respaldos_, set.catalogoGeneral);
   terminada = false;
   vista = &v;
   if (alEmpezar) alEmpezar();

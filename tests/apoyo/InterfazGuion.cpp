@@ -20,6 +20,7 @@ void InterfazGuion::Reinicia() {
   punteros.clear();
   focos.clear();
   documentos.clear();
+  examinadas.clear();
   bips = 0;
   eventos = 0;
 }
@@ -80,7 +81,8 @@ void InterfazGuion::Foco(bool siguiente) {
   }
 }
 
-QString InterfazGuion::EligeCarpeta(QObject*) {
+QString InterfazGuion::EligeCarpeta(QObject*, const QString& inicio) {
+  examinadas.push_back(inicio);
   if (carpetas_.empty()) return QString();
   QString c = carpetas_.front();
   carpetas_.pop_front();

@@ -40,6 +40,7 @@ class InterfazGuion : public Interfaz {
   std::vector<bool> punteros;     // every pointer change, true = hourglass
   std::vector<bool> focos;        // every focus move, true = next
   std::vector<QString> documentos;
+  std::vector<QString> examinadas;   // every folder chooser opened, by its start folder
   int bips = 0;
   long eventos = 0;
 
@@ -50,7 +51,7 @@ class InterfazGuion : public Interfaz {
   void Foco(bool siguiente) override;
   void Bip() override { ++bips; }
   void AbreDocumento(const QString& ruta) override { documentos.push_back(ruta); }
-  QString EligeCarpeta(QObject* ventana) override;
+  QString EligeCarpeta(QObject* ventana, const QString& inicio) override;
   void CentraVentana(QObject* ventana) override;
   [[noreturn]] void TerminaAplicacion(int codigo) override;
 

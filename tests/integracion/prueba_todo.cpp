@@ -100,8 +100,8 @@ class Todo : public ::testing::Test {
 
 TEST_F(Todo, ProcederRestauraLaEmpresaEnLaEstructuraDeHoyConLasVentasDeHoy) {
   VistaPrueba vista(Modo::ExceptuandoVentas, respaldos, S().Datos());
-  const QStringList empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
-  ASSERT_EQ(empresas.size(), 1);
+  const auto empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
+  ASSERT_EQ(empresas.size(), 1u);
   Guion().Responde(Boton::Si, "Confirme si desea restaurar");
   Guion().Responde(Boton::Aceptar, "Restauración efectuada");
   EXPECT_EQ(ProcedeRestauracion(vista, 1, empresas), FinProceder::Completa);

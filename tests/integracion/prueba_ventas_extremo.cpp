@@ -114,8 +114,8 @@ class VentasExtremo : public ::testing::Test {
 };
 
 TEST_F(VentasExtremo, ProcederAcumulaYUnaSegundaVezNoAgregaNada) {
-  const QStringList empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
-  ASSERT_EQ(empresas.size(), 1);
+  const auto empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
+  ASSERT_EQ(empresas.size(), 1u);
   for (int vez = 1; vez <= 2; ++vez) {
     VistaPrueba vista(Modo::AcumuladaVentas, respaldos, S().Datos());
     Guion().Reinicia();
@@ -138,7 +138,7 @@ TEST_F(VentasExtremo, AcumulacionImposibleSeInformaYNoTocaNada) {
   Guion().Reinicia();
   Guion().Responde(Boton::Si, "Confirme si desea restaurar");
   Guion().Responde(Boton::Aceptar, "Error No. -2147217900: ");
-  Guion().Responde(Boton::Aceptar, "Restauración efectuada\r\rNo se restauró: datos1");
+  Guion().Responde(Boton::Aceptar, "La restauración no se completó.\r\rSe restauró: ninguna empresa\rNo se restauró: datos1");
   EXPECT_EQ(ProcedeRestauracion(vista, 1, LlenaEmpresas(respaldos, set.catalogoGeneral)), FinProceder::Incompleta);
   EXPECT_EQ(Guion().Cajas().size(), 3u) << Guion().Textos().join('\n').toStdString();
   EXPECT_TRUE(Guion().Cajas()[1].texto.contains("Venta2")) << Guion().Cajas()[1].texto.toStdString();
@@ -161,7 +161,7 @@ TEST_F(VentasExtremo, AcumulacionImposibleSeInformaYNoTocaNada) {
 // The program ends in the middle of the merge (the server goes on): the
 // next restore of the same backup brings what was missing, nothing twice.
 TEST_F(VentasExtremo, ProgramaTerminadoALaMitadYOtraCorrida) {
-  const QStringList empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
+  const auto empresas = LlenaEmpresas(respaldos, set.catalogoGeneral);
   {
     VistaPrueba vista(Modo::AcumuladaVentas, respaldos, S().Datos());
     Guion().Reinicia();

@@ -96,10 +96,39 @@ TEST_F(Consola, ListaLosRespaldosConSuFechaYSusEmpresas) {
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
-TEST_F(Consola, RutaInexistente) {
-  const Corrida c = Ejecuta({"--ruta", raiz.path() + "/no-hay"});
-  EXPECT_EQ(c.salida, 1);
-  EXPECT_TRUE(c.texto.contains("ERROR: La ruta indicada ('" + raiz.path() + "/no-hay') no existe")) << c.texto.toStdString();
+// The folder is checked as the restore window checks it, with its messages.
+TEST_F(Consola, RutaQueNoSirve) {
+  QDir().mkpath(raiz.path() + "/vacia");
+  struct Caso { QString ruta; QString mensaje; };
+  const Caso casos[] = {
+      {raiz.path() + "/no-hay", "ERROR: La ruta indicada ('" + raiz.path() + "/no-hay') no existe"},
+      {" " + raiz.path() + "/vacia ", "ERROR: La ruta indicada ('" + raiz.path() + "/vacia') no contiene respaldos"},
+  };
+  for (const Caso& k : casos) {
+    for (const QStringList& mas : {QStringList{}, QStringList{"--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"}}) {
+      const Corrida c = Ejecuta(QStringList{"--ruta", k.ruta} + mas);
+      EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+      EXPECT_TRUE(c.texto.contains(k.mensaje)) << c.texto.toStdString();
+      EXPECT_FALSE(c.texto.contains("Confirme")) << c.texto.toStdString();
+    }
+  }
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
+}
+
+// A backup that is not in the folder is named as given, whatever it holds.
+TEST_F(Consola, RespaldoQueNoEstaSeNombraComoSeEscribio) {
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "YYY.CAT", "--modo", "todo", "--si"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("ERROR: El respaldo 'YYY.CAT' no está en la ruta '" + respaldos + "'"))
+      << c.texto.toStdString();
+}
+
+// The folder given with spaces around it: listed and restored from the same
+// folder.
+TEST_F(Consola, RutaConEspaciosAlrededor) {
+  const Corrida c = Ejecuta({"--ruta", "  " + respaldos + "  ", "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
+  EXPECT_FALSE(c.texto.contains("Error No.")) << c.texto.toStdString();
+  EXPECT_EQ(Lee(datos + "temporalita1/clientes.MYD"), Patron(40000, 1));
 }
 
 const QString kSinServidor =
@@ -110,7 +139,9 @@ TEST_F(Consola, RestauraTodoExceptuandoVentas) {
   // program is started.
   const Corrida c = Ejecuta({"--ruta", "respaldos", "--respaldo", "ABR2313g.cat", "--modo", "todo", "--si"},
                             raiz.path());
-  EXPECT_TRUE(c.texto.contains("Restaurar: Confirme si desea restaurar la información desde el respaldo elegido: Sí"));
+  EXPECT_TRUE(c.texto.contains("Restaurar: Confirme si desea restaurar la información desde el respaldo elegido:\n"
+                               "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013) Sí"))
+      << c.texto.toStdString();
   EXPECT_TRUE(c.texto.contains("Porcentaje restaurado: 100%")) << c.texto.toStdString();
   // The first company reaches the verification, which finds no server.
   EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
@@ -140,7 +171,7 @@ TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
 TEST_F(Consola, SinSiLaConfirmacionSeDeclinaSinTerminal) {
   const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo"});
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
-  EXPECT_TRUE(c.texto.contains("elegido: No")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("del 2013) No")) << c.texto.toStdString();
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
@@ -223,7 +254,7 @@ TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
     }
     const QString texto = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 1) << c.entrada.toStdString() << texto.toStdString();
-    EXPECT_TRUE(texto.contains("elegido: [s/n]")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("del 2013) [s/n]")) << texto.toStdString();
     EXPECT_EQ(texto.contains("¿Desea reintentar abrir la base de datos? [s/n]"), c.confirmada) << texto.toStdString();
     EXPECT_EQ(QFile::exists(datos + "temporalita1/clientes.MYD"), c.confirmada) << c.entrada.toStdString();
   }

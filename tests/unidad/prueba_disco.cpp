@@ -138,17 +138,18 @@ TEST(Empresas, LlenaEmpresasListaLasDelRespaldoElegido) {
   f.write("RESPALDO01CORTA");
   f.close();
 
-  const QStringList l = LlenaEmpresas(c + "  ", "ABR2313G.CAT");
-  ASSERT_EQ(l.size(), 3);
-  EXPECT_EQ(l[0], QStringLiteral("ABARROTES MÉNDEZ").leftJustified(70) + QString(10, u' ') + "abr2313E1.001");
-  EXPECT_EQ(l[1], QStringLiteral("FERRETERÍA NÚÑEZ").leftJustified(70) + QString(10, u' ') + "abr2313E12.001");
-  EXPECT_EQ(l[1].right(20).trimmed(), "abr2313E12.001");
-  EXPECT_EQ(l[2], QStringLiteral("CORTA").leftJustified(70) + QString(10, u' ') + "abr2313E9.001");
+  const auto l = LlenaEmpresas(c + "  ", "ABR2313G.CAT");
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0].linea, QStringLiteral("ABARROTES MÉNDEZ").leftJustified(70) + QString(10, u' ') + "abr2313E1.001");
+  EXPECT_EQ(l[1].linea, QStringLiteral("FERRETERÍA NÚÑEZ").leftJustified(70) + QString(10, u' ') + "abr2313E12.001");
+  EXPECT_EQ(l[1].volumen, "abr2313E12.001");
+  EXPECT_EQ(l[2].linea, QStringLiteral("CORTA").leftJustified(70) + QString(10, u' ') + "abr2313E9.001");
+  EXPECT_EQ(l[2].volumen, "abr2313E9.001");
 
-  EXPECT_TRUE(LlenaEmpresas(c, "jun0113G.CAT").isEmpty());
-  EXPECT_TRUE(LlenaEmpresas(tmp.path() + "/no-hay", "abr2313G.CAT").isEmpty());
+  EXPECT_TRUE(LlenaEmpresas(c, "jun0113G.CAT").empty());
+  EXPECT_TRUE(LlenaEmpresas(tmp.path() + "/no-hay", "abr2313G.CAT").empty());
   // a catalog name with wildcards matches only its own code
-  EXPECT_TRUE(LlenaEmpresas(c, "???????G.CAT").isEmpty());
+  EXPECT_TRUE(LlenaEmpresas(c, "???????G.CAT").empty());
 }
 
 // A set packed from a folder gives back every file byte for byte when its

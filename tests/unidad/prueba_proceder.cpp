@@ -13,6 +13,8 @@
 #include "backup/Respaldo.h"
 #include "ventanas/frmRestaura.h"
 #include "restore/Restaura.h"
+#include "lib/Plantilla.h"
+#include "sales/AcumulaVentas.h"
 #include "startup/BasesDD.h"
 #include "startup/Principal.h"
 
@@ -26,17 +28,35 @@ using namespace restaura::pruebas;
 
 namespace {
 
-TEST(BaseDeEmpresa, TomaElNombreDelPrimerVolumenDeLaLinea) {
-  const QString descripcion = QString(70, 'D') + QString(10, ' ');
-  struct Caso { QString linea; QString base; };
+TEST(BaseDeEmpresa, TomaElNombreDelPrimerVolumen) {
+  // The volume's name travels beside the line: a company part longer than
+  // the line's last 20 characters keeps its whole name.
+  struct Caso { QString volumen; QString base; };
   const Caso casos[] = {
-      {descripcion + "abr2313e1.001", "abr2313e1"},
-      {descripcion + "ABR2313E12.001", "ABR2313E12"},
-      {descripcion + "abr2313e1.001  ", "abr2313e1"},
-      {descripcion + "abr2313e1.002", ""},
+      {"abr2313e1.001", "abr2313e1"},
+      {"ABR2313E12.001", "ABR2313E12"},
+      {"abr2313Esucursal_centro_norte.001", "abr2313Esucursal_centro_norte"},
+      {"abr2313e1.002", ""},
+      {"../abr2313e1.001", ""},
       {"", ""},
   };
-  for (const Caso& c : casos) EXPECT_EQ(BaseDeEmpresa(c.linea), c.base) << c.linea.toStdString();
+  for (const Caso& c : casos) {
+    const EntradaEmpresa e{QString(70, 'D') + QString(10, ' ') + c.volumen, c.volumen};
+    EXPECT_EQ(BaseDeEmpresa(e), c.base) << c.volumen.toStdString();
+  }
+}
+
+TEST(Rellena, InsertaCadaValorUnaSolaVez) {
+  struct Caso { QString plantilla, x, y, esperado; };
+  const Caso casos[] = {
+      {"El respaldo 'XXX' no está en la ruta 'YYY'", "YYY.CAT", "/media/XXX", "El respaldo 'YYY.CAT' no está en la ruta '/media/XXX'"},
+      {"'XXX' y 'xxx' o 'yYy'", "a", "b", "'a' y 'a' o 'b'"},
+      {"sin marcas", "a", "b", "sin marcas"},
+      {"XXXX", "1", "2", "1X"},
+      {"XXX", "", "b", ""},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(Rellena(c.plantilla, {{"XXX", c.x}, {"YYY", c.y}}), c.esperado) << c.plantilla.toStdString();
 }
 
 // Three companies of one backup, and the current company "actual" whose
@@ -63,7 +83,7 @@ class Proceder : public ::testing::Test {
       sets.push_back(EscribeRespaldo(respaldos, archivos, op));
     }
     empresas = LlenaEmpresas(respaldos, sets[0].catalogoGeneral);
-    ASSERT_EQ(empresas.size(), 3);
+    ASSERT_EQ(empresas.size(), 3u);
   }
 
   void RevisaRestauradas() {
@@ -80,7 +100,7 @@ class Proceder : public ::testing::Test {
   QTemporaryDir raiz;
   QString respaldos, datos;
   std::vector<SetRespaldo> sets;
-  QStringList empresas;
+  std::vector<EntradaEmpresa> empresas;
 };
 
 TEST_F(Proceder, SinRespaldosLoDiceYNoPregunta) {
@@ -130,12 +150,27 @@ TEST_F(Proceder, UnaEmpresaFallidaNoDetieneLasDemasYSeNombraAlFinal) {
   VistaPrueba vista(Modo::ExceptuandoVentas, respaldos, datos);
   Guion().Responde(Boton::Si, "Confirme");
   Guion().Responde(Boton::Aceptar, "Error No. 53");
-  Guion().Responde(Boton::Aceptar, "Restauración efectuada");
+  Guion().Responde(Boton::Aceptar);
 
   EXPECT_EQ(ProcedeRestauracion(vista, 1, empresas), FinProceder::Incompleta);
-  EXPECT_TRUE(Guion().Cajas().back().texto.contains("No se restauró: datos2"));
   EXPECT_EQ(Lee(datos + "temporalita3/clientes.MYD"), Patron(300, 3));
   EXPECT_FALSE(QFile::exists(datos + "temporalita2"));
+  // one box that does not say the restore was done
+  const Caja& fin = Guion().Cajas().back();
+  EXPECT_EQ(fin.texto, "La restauración no se completó.\r\rSe restauró: datos1, datos3\rNo se restauró: datos2");
+  EXPECT_EQ(fin.titulo, "ERROR");
+  EXPECT_EQ(fin.icono, Icono::Error);
+}
+
+// No first volume of the backup in the folder: nothing is restored, and the
+// end says so instead of "Restauración efectuada".
+TEST_F(Proceder, SinEmpresasNoDiceQueSeRestauro) {
+  VistaPrueba vista(Modo::ExceptuandoVentas, respaldos, datos);
+  Guion().Responde(Boton::Si, "Confirme");
+  Guion().Responde(Boton::Aceptar, "La restauración no se efectuó");
+  EXPECT_EQ(ProcedeRestauracion(vista, 1, {}), FinProceder::Incompleta);
+  EXPECT_FALSE(Guion().Cajas().back().texto.contains("efectuada"));
+  EXPECT_EQ(Guion().Cajas().back().icono, Icono::Error);
 }
 
 TEST_F(Proceder, DesdeLaVentanaDeRestauracion) {
@@ -154,6 +189,49 @@ TEST_F(Proceder, DesdeLaVentanaDeRestauracion) {
   EXPECT_TRUE(ventana.Label5->isHidden());
   EXPECT_EQ(ventana.result(), QDialog::Accepted);
   EXPECT_EQ(ventana.BaseRestaurada(), "datos3");
+  EXPECT_EQ(Guion().Cajas()[0].texto, "Confirme si desea restaurar la información desde el respaldo elegido:\r"
+                                      "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013)");
+}
+
+// The folder typed with spaces around it: the restore reads the folder the
+// lists came from.
+TEST_F(Proceder, VentanaConEspaciosAlrededorDeLaRutaRestauraDeEsaCarpeta) {
+  Config().rutaDatos = datos;
+  frmRestaura ventana(Modo::ExceptuandoVentas);
+  ventana.txtRuta->setText("   " + respaldos.chopped(1) + "  ");
+  ASSERT_EQ(ventana.lstEmpresas->count(), 3);
+  Guion().Responde(Boton::Si, "Confirme");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada");
+  ventana.Command1->click();
+  RevisaRestauradas();
+  EXPECT_EQ(Guion().Cajas().size(), 2u) << Guion().Textos().join('\n').toStdString();
+}
+
+// The merge's summary of every company is in the window's final box.
+TEST_F(Proceder, VentanaDeVentasMuestraElResumenDeLaAcumulacion) {
+  PonPasoVerificacion([](VistaRestaura& vista, QString& base, std::int16_t ordinal) {
+    ResumenAcumulacion r;
+    r.base = base;
+    r.ventas.agregados = 6 * ordinal;
+    r.ventas.lineas = 9;
+    r.devoluciones.agregados = 1;
+    r.completa = r.temporalBorrada = true;
+    vista.InformaAcumulacion(r);
+    return true;
+  });
+  Config().rutaDatos = datos;
+  Bases().cMiBase = "actual";
+  frmRestaura ventana(Modo::AcumuladaVentas);
+  ventana.txtRuta->setText(respaldos);
+  Guion().Responde(Boton::Si, "Confirme");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada\r\rAcumulación de ventas de 'temporalita1' en 'actual':\r"
+                                   "  Tickets agregados: 6 (9 partidas); ya acumulados: 0\r");
+  ventana.Command1->click();
+  const QString fin = Guion().Cajas().back().texto;
+  EXPECT_TRUE(fin.contains("Tickets agregados: 18 (9 partidas)")) << fin.toStdString();
+  EXPECT_TRUE(fin.contains("Devoluciones agregadas: 1")) << fin.toStdString();
+  EXPECT_EQ(fin.count("La base de datos temporal se borró."), 3);
+  EXPECT_EQ(Guion().Cajas().back().icono, Icono::Informacion);
 }
 
 TEST_F(Proceder, VentanaSinConfirmacionSigueAbiertaYUsable) {

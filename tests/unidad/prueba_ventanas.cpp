@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -286,35 +288,111 @@ TEST_F(VentanasTest, RestauraValidaLaRutaAlSalirDeLaCaja) {
       {r.ruta, ""},
       {" " + r.ruta + "/ ", ""},
   };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.texto.toStdString());
-    Guion().Reinicia();
-    frmRestaura v(Modo::ExceptuandoVentas);
-    Activa(v);
-    v.txtRuta->setText(c.texto);
-    EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
-    // to "&Examinar" the path is not checked yet; on to the next control it is
-    QTest::keyClick(v.txtRuta, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), v.cmdExaminar);
-    EXPECT_TRUE(Guion().Cajas().empty());
-    if (!c.mensaje.isEmpty()) Guion().Responde(Boton::Aceptar);
-    QTest::keyClick(v.cmdExaminar, Qt::Key_Tab);
-    if (c.mensaje.isEmpty()) {
-      EXPECT_TRUE(Guion().Cajas().empty());
-      EXPECT_EQ(QApplication::focusWidget(), v.lstArchivos);
-      EXPECT_EQ(v.lstArchivos->count(), 3);
-      EXPECT_EQ(v.lstArchivos->currentRow(), 0);
-      EXPECT_EQ(v.lstEmpresas->count(), 2);
-    } else {
-      ASSERT_EQ(Guion().Cajas().size(), 1u);
-      EXPECT_EQ(Guion().Cajas()[0].texto, c.mensaje);
-      EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
-      EXPECT_EQ(Guion().Cajas()[0].icono, Icono::Error);
+  // Enter, Tab and the down arrow leave the box for "&Examinar": the path is
+  // checked there already, and a second Enter cannot open the browser on a
+  // bad path.
+  for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.texto.toStdString() + " / " + std::to_string(tecla));
+      Guion().Reinicia();
+      frmRestaura v(Modo::ExceptuandoVentas);
+      Activa(v);
+      v.txtRuta->setText(c.texto);
       EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
-      EXPECT_EQ(v.lstArchivos->count(), 0);
+      if (!c.mensaje.isEmpty()) Guion().Responde(Boton::Aceptar);
+      QTest::keyClick(v.txtRuta, tecla);
+      if (c.mensaje.isEmpty()) {
+        EXPECT_TRUE(Guion().Cajas().empty());
+        EXPECT_EQ(QApplication::focusWidget(), v.lstArchivos);
+        EXPECT_EQ(v.lstArchivos->count(), 3);
+        EXPECT_EQ(v.lstArchivos->currentRow(), 0);
+        EXPECT_EQ(v.lstEmpresas->count(), 2);
+      } else {
+        ASSERT_EQ(Guion().Cajas().size(), 1u);
+        EXPECT_EQ(Guion().Cajas()[0].texto, c.mensaje);
+        EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+        EXPECT_EQ(Guion().Cajas()[0].icono, Icono::Error);
+        EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+        EXPECT_EQ(v.lstArchivos->count(), 0);
+        // a second Enter: the same message again, and no folder browser
+        Guion().Responde(Boton::Aceptar, c.mensaje);
+        QTest::keyClick(v.txtRuta, Qt::Key_Return);
+        EXPECT_EQ(Guion().Cajas().size(), 2u);
+        EXPECT_TRUE(Guion().examinadas.empty());
+      }
+      EXPECT_EQ(v.txtRuta->text(), c.texto);
     }
-    EXPECT_EQ(v.txtRuta->text(), c.texto);
   }
+}
+
+// Alt+P presses "&Proceder" while the focus stays in the box: the path is
+// checked first and the message is the one a click on the button gives.
+TEST_F(VentanasTest, RestauraAltPConRutaMalaDaElMensajeDeLaRuta) {
+  CarpetaRespaldos r;
+  frmRestauraContada v(Modo::ExceptuandoVentas);
+  Activa(v);
+  for (const QString& mala : {QString("/no/existe"), r.ruta + "/abr2313G.CAT"}) {
+    Guion().Reinicia();
+    v.txtRuta->setText(mala);
+    v.txtRuta->setFocus();
+    Guion().Responde(Boton::Aceptar, "La ruta indicada ('" + mala + "') no existe");
+    QTest::keyClick(v.txtRuta, Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(300);   // the button's animated click
+    EXPECT_EQ(Guion().Cajas().size(), 1u);
+    EXPECT_EQ(v.procederes, 0);
+    EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+  }
+  // a good path: checked, and the restore goes ahead with the backup chosen
+  v.txtRuta->setText(r.ruta);
+  v.txtRuta->setFocus();
+  QTest::keyClick(v.txtRuta, Qt::Key_P, Qt::AltModifier);
+  QTest::qWait(300);
+  EXPECT_EQ(v.procederes, 1);
+  EXPECT_EQ(v.RespaldoElegido(), "abr2313G.CAT");
+}
+
+// Enter in a list presses no button: the window has no default button, so
+// it can neither open the folder browser (which would refill the lists and
+// choose another backup) nor start the restore.
+TEST_F(VentanasTest, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
+  CarpetaRespaldos r;
+  QTemporaryDir otra;
+  Graba(otra.path() + "/dic3112G.CAT", "");
+  EscribeVolumen(otra.path() + "/dic3112E1.001", "OTRA");
+  Config().carpetaPrograma = r.ruta;
+  frmRestaura v(Modo::ExceptuandoVentas);
+  Activa(v);
+  EXPECT_FALSE(v.cmdExaminar->isDefault());
+  EXPECT_FALSE(v.Command1->isDefault());
+  v.lstArchivos->setFocus();
+  v.lstArchivos->setCurrentRow(1);
+  ASSERT_EQ(v.RespaldoElegido(), "ene0513G.CAT");
+  Guion().RespondeCarpeta(otra.path());
+  for (QListWidget* lista : {v.lstArchivos, v.lstEmpresas}) {
+    lista->setFocus();
+    QTest::keyClick(lista, Qt::Key_Return);
+    QTest::keyClick(lista, Qt::Key_Enter, Qt::KeypadModifier);
+  }
+  EXPECT_TRUE(Guion().examinadas.empty());
+  EXPECT_TRUE(Guion().Cajas().empty());
+  EXPECT_EQ(v.txtRuta->text(), r.ruta + "/");
+  EXPECT_EQ(v.lstArchivos->currentItem()->text(), "ene0513G.CAT");
+  EXPECT_EQ(Elementos(v.lstEmpresas), QStringList{Linea("SIETE", "ene0513E7.001")});
+
+  // "&Examinar" cancelled checks the path and keeps the backup chosen
+  Guion().Reinicia();
+  v.cmdExaminar->click();
+  ASSERT_EQ(Guion().examinadas.size(), 1u);
+  EXPECT_EQ(QDir(Guion().examinadas[0]).canonicalPath(), QDir(r.ruta).canonicalPath());
+  EXPECT_EQ(v.lstArchivos->currentItem()->text(), "ene0513G.CAT");
+
+  // the confirmation names the backup chosen, on a line of its own
+  Guion().Responde(Boton::No, "Confirme si desea restaurar la información desde el respaldo elegido:\r"
+                              "ene0513G.CAT (Respaldo efectuado el 5 de enero del 2013)");
+  v.Command1->setFocus();
+  QTest::keyClick(v.Command1, Qt::Key_Return);
+  EXPECT_EQ(Guion().Cajas().size(), 1u);
+  EXPECT_EQ(v.lstArchivos->currentItem()->text(), "ene0513G.CAT");
 }
 
 TEST_F(VentanasTest, RestauraClicConRutaMalaNoPulsaElBoton) {
@@ -351,6 +429,9 @@ TEST_F(VentanasTest, RestauraExaminar) {
   Activa(v);
   Guion().RespondeCarpeta(r.ruta);
   QTest::mouseClick(v.cmdExaminar, Qt::LeftButton);
+  // opened at the folder the box named (the program's)
+  ASSERT_EQ(Guion().examinadas.size(), 1u);
+  EXPECT_EQ(QDir(Guion().examinadas[0]).canonicalPath(), QDir(vacia_->path()).canonicalPath());
   EXPECT_EQ(v.txtRuta->text(), r.ruta);
   EXPECT_EQ(v.lstArchivos->count(), 3);
   EXPECT_EQ(QApplication::focusWidget(), v.lstArchivos);
@@ -365,6 +446,8 @@ TEST_F(VentanasTest, RestauraExaminar) {
     QTest::mouseClick(v.cmdExaminar, Qt::LeftButton);
     EXPECT_EQ(v.txtRuta->text(), "/no/existe");
     EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+    // a folder that is not there: the browser's own start
+    EXPECT_EQ(Guion().examinadas, std::vector<QString>{QString()});
   }
 }
 
@@ -374,8 +457,9 @@ TEST_F(VentanasTest, RestauraFlechasMuevenElFoco) {
   frmRestaura v(Modo::ExceptuandoVentas);
   Activa(v);
   EXPECT_EQ(QApplication::focusWidget(), v.txtRuta);
+  // leaving the box checks the path, which sends the focus on to the list
   QTest::keyClick(v.txtRuta, Qt::Key_Down);
-  EXPECT_EQ(QApplication::focusWidget(), v.cmdExaminar);
+  EXPECT_EQ(QApplication::focusWidget(), v.lstArchivos);
   v.txtRuta->setFocus();
   QTest::keyClick(v.txtRuta, Qt::Key_Left);
   QTest::keyClick(v.txtRuta, Qt::Key_Up);
@@ -417,6 +501,73 @@ TEST_F(VentanasTest, RestauraComoVistaDeLaRestauracion) {
   v.Command1->setEnabled(true);
   v.close();
   EXPECT_FALSE(v.isVisible());
+}
+
+// At the window's default size nothing a user needs is cut: the labels'
+// texts fit, a long destination is cut in the middle with the whole path in
+// its tooltip, a company's volume name shows without scrolling sideways,
+// and the columns stay where they are whatever the labels say.
+TEST_F(VentanasTest, RestauraTamanoInicialSinTextosCortados) {
+  CarpetaRespaldos r;
+  Config().carpetaPrograma = r.ruta;
+  EscribeVolumen(r.ruta + "/abr2313Esucursal_centro.001", QString(70, u'W'));
+  Config().rutaDatos = "/var/lib/mysql";
+  frmRestaura v(Modo::ExceptuandoVentas);
+  Activa(v);
+  auto cabe = [](QLabel* l, const QString& texto) {
+    return l->fontMetrics().horizontalAdvance(texto) <= l->contentsRect().width();
+  };
+  for (QLabel* l : {v.Label2, v.Label3, v.Label4, v.Label7, v.Label8, v.Label9, v.Label10})
+    EXPECT_TRUE(cabe(l, l->text())) << l->objectName().toStdString();
+  EXPECT_LE(v.Label1->heightForWidth(v.Label1->width()), v.Label1->height());
+  EXPECT_TRUE(cabe(v.Label9, "Respaldo efectuado el 30 de septiembre del 2013"));
+  for (QPushButton* b : {v.cmdExaminar, v.Command1}) EXPECT_GE(b->width(), b->sizeHint().width());
+  EXPECT_LE(v.txtRuta->fontMetrics().horizontalAdvance(v.txtRuta->text()), v.txtRuta->width());
+
+  ASSERT_EQ(v.lstEmpresas->count(), 3);
+  EXPECT_EQ(v.lstEmpresas->horizontalScrollBar()->maximum(), 0);
+  for (int i = 0; i < v.lstEmpresas->count(); ++i)
+    EXPECT_LE(v.lstEmpresas->visualItemRect(v.lstEmpresas->item(i)).right(), v.lstEmpresas->viewport()->width())
+        << i;
+
+  const QSize tamano = v.size();
+  const QRect archivos = v.lstArchivos->geometry(), empresas = v.lstEmpresas->geometry();
+  const QString largo = "/var/lib/mysql/" + QString(40, u'x') + "/" + QString(60, u'y') + "/";
+  v.Label4->setText(largo);
+  v.Label9->setText("Respaldo efectuado el 30 de septiembre del 2013 " + QString(80, u'z'));
+  v.Label6->setText("Restaurando archivo 1: " + QString(200, u'n') + ".MYD");
+  v.PonVisible(Control::Label6, true);
+  v.lstArchivos->addItems(QStringList(40, "feb0113G.CAT"));   // and a scroll bar
+  v.layout()->activate();
+  QApplication::processEvents();
+  EXPECT_EQ(v.size(), tamano);
+  EXPECT_EQ(v.lstArchivos->geometry(), archivos);
+  EXPECT_EQ(v.lstEmpresas->geometry(), empresas);
+  EXPECT_LE(v.Label4->geometry().right(), v.width());
+  // the engine reads the whole destination; the user sees it in the tooltip
+  EXPECT_EQ(v.RutaDestino(), largo);
+  v.grab();   // paints the cut labels
+  EXPECT_EQ(v.Label4->toolTip(), largo);
+}
+
+// A box belongs to the window that is open, also when no window is active
+// (right after another box closed): it opens over it, not at a corner of
+// the screen.
+TEST_F(VentanasTest, LasCajasPertenecenALaVentanaAbierta) {
+  frmRestaura v(Modo::ExceptuandoVentas);
+  Activa(v);
+  QtInterfaz qt;
+  std::vector<QWidget*> duenos;
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1) QApplication::setActiveWindow(nullptr);
+    AlAbrirseModal(
+        [&](QWidget* m) {
+          duenos.push_back(m->parentWidget());
+          static_cast<QMessageBox*>(m)->accept();
+        },
+        [&] { qt.Mensaje("Restauración efectuada", "Atención", Icono::Informacion); });
+  }
+  EXPECT_EQ(duenos, (std::vector<QWidget*>{&v, &v}));
 }
 
 // ---------------- Qt front end ----------------
