@@ -2,20 +2,22 @@
 # build/restaura_<version>_<arch>.deb.
 #
 #   /opt/restaura/restaura, restaura-consola   the programs
-#   /opt/restaura/Restaura.ini                 link to the settings below: the
-#                                              program reads them beside itself
-#   /etc/opt/restaura/Restaura.ini             the settings, a conffile (an
-#                                              edited one survives an upgrade)
+#   /opt/restaura/Restaura.ini                 their settings, beside them, a
+#                                              conffile: an edited one survives
+#                                              an upgrade
 #   /usr/bin/restaura-consola                  link to the console program
 #   desktop entry, icon, manual page
 #
-# The links are relative, so that an extracted copy of the package works in
-# any folder (the program finds its folder through /proc/self/exe).
+# The settings stay a plain file beside the programs, not a link to /etc: an
+# edit that writes a new file in place of the old one (sed -i, many editors)
+# would replace such a link, and the next upgrade would put the link back
+# over the edit. The link on the PATH is relative, so that an extracted copy
+# of the package works in any folder (the program finds its folder through
+# /proc/self/exe).
 set(EMPAQUE ${CMAKE_CURRENT_LIST_DIR})
 set(EMPAQUE_BINARIOS ${CMAKE_BINARY_DIR}/empaque)
 
 file(MAKE_DIRECTORY ${EMPAQUE_BINARIOS})
-file(CREATE_LINK ../../etc/opt/restaura/Restaura.ini ${EMPAQUE_BINARIOS}/Restaura.ini SYMBOLIC)
 file(CREATE_LINK ../../opt/restaura/restaura-consola ${EMPAQUE_BINARIOS}/restaura-consola SYMBOLIC)
 # Manual pages are installed compressed.
 file(ARCHIVE_CREATE OUTPUT ${EMPAQUE_BINARIOS}/restaura-consola.1.gz
@@ -23,8 +25,7 @@ file(ARCHIVE_CREATE OUTPUT ${EMPAQUE_BINARIOS}/restaura-consola.1.gz
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${EMPAQUE}/restaura-consola.1)
 
 install(TARGETS restaura restaura-consola RUNTIME DESTINATION opt/restaura)
-install(FILES ${EMPAQUE_BINARIOS}/Restaura.ini DESTINATION opt/restaura)
-install(FILES ${EMPAQUE}/Restaura.ini DESTINATION etc/opt/restaura)
+install(FILES ${EMPAQUE}/Restaura.ini DESTINATION opt/restaura)
 install(FILES ${EMPAQUE_BINARIOS}/restaura-consola DESTINATION usr/bin)
 install(FILES ${EMPAQUE}/restaura.desktop DESTINATION usr/share/applications)
 install(FILES ${EMPAQUE}/restaura.svg DESTINATION usr/share/icons/hicolor/scalable/apps)

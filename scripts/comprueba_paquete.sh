@@ -31,13 +31,9 @@ echo "paquete: $paquete"
 # Every entry of the package, with its mode, owner and link target.
 esperado="$tmp/esperado" real="$tmp/real"
 cat >"$esperado" <<'EOF'
-drwxr-xr-x root/root ./etc/
-drwxr-xr-x root/root ./etc/opt/
-drwxr-xr-x root/root ./etc/opt/restaura/
--rw-r--r-- root/root ./etc/opt/restaura/Restaura.ini
 drwxr-xr-x root/root ./opt/
 drwxr-xr-x root/root ./opt/restaura/
-lrwxrwxrwx root/root ./opt/restaura/Restaura.ini -> ../../etc/opt/restaura/Restaura.ini
+-rw-r--r-- root/root ./opt/restaura/Restaura.ini
 -rwxr-xr-x root/root ./opt/restaura/restaura
 -rwxr-xr-x root/root ./opt/restaura/restaura-consola
 drwxr-xr-x root/root ./usr/
@@ -74,7 +70,7 @@ for d in libqt6core6 libqt6gui6 libqt6widgets6 libodbc2 qt6-qpa-plugins qt6-tran
   esac
 done
 [ "$(campo Recommends)" = mariadb-server ] || falla "Recommends: $(campo Recommends)"
-[ "$(dpkg-deb -I "$paquete" conffiles)" = /etc/opt/restaura/Restaura.ini ] ||
+[ "$(dpkg-deb -I "$paquete" conffiles)" = /opt/restaura/Restaura.ini ] ||
   falla "conffiles: $(dpkg-deb -I "$paquete" conffiles)"
 control="$tmp/control"
 dpkg-deb -e "$paquete" "$control"
@@ -101,11 +97,12 @@ fi
 
 # The settings the package ships: the Linux defaults, complete, so that the
 # program never has to write them back.
-ini="$copia/etc/opt/restaura/Restaura.ini"
+ini="$copia/opt/restaura/Restaura.ini"
 grep -qx 'URL de los datos del sistema=/var/lib/mysql' "$ini" || falla "Restaura.ini sin la carpeta de datos /var/lib/mysql"
 grep -qx 'Ruta de Ondaro Rededed=/opt/ondaropremium' "$ini" || falla "Restaura.ini sin la ruta /opt/ondaropremium"
 
-# A restore reads its settings beside the executable, through the link.
+# A restore started through the link on the PATH reads the settings beside
+# the executable.
 # With the shipped file and no product at /opt/ondaropremium it stops at the
 # product path and writes nothing (skipped where a product is installed: it
 # would then restore for real).
@@ -122,14 +119,13 @@ if [ ! -e /opt/ondaropremium/Registro.ini ]; then
 else
   echo "aviso: hay un producto en /opt/ondaropremium; no se prueba el arranque con la configuración instalada"
 fi
-# A missing key is written back into the settings file, not over the link.
+# A missing key is written back.
 cat >"$ini" <<EOF
 [Configuración]
 Ruta de Ondaro Rededed=$tmp/sin-producto
 EOF
 salida="$(restaura)" && falla "una restauración sin producto terminó con 0"
 grep -qF "$tmp/sin-producto" <<<"$salida" || falla "no se usó la ruta del producto de Restaura.ini: $salida"
-[ -L "$copia/opt/restaura/Restaura.ini" ] || falla "el enlace /opt/restaura/Restaura.ini se reemplazó por un archivo"
 grep -qx 'URL de los datos del sistema=/var/lib/mysql' "$ini" || falla "la clave que faltaba no se escribió en Restaura.ini"
 
 if [ "$fallas" -gt 0 ]; then
