@@ -9,7 +9,7 @@ PAQUETES=(
   mariadb-server mariadb-client mariadb-test-data
   libgtest-dev libcli11-dev
   xvfb xauth
-  dpkg-dev
+  dpkg-dev file   # the Debian package: dpkg-shlibdeps, and file for CPack
 )
 faltan=()
 for p in "${PAQUETES[@]}"; do
