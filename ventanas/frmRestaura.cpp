@@ -20,6 +20,7 @@
 #include "lib/Interfaz.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
+#include "restore/BitacoraRestaura.h"
 #include "restore/Restaura.h"
 #include "startup/BasesDD.h"
 #include "startup/Principal.h"
@@ -297,7 +298,8 @@ void frmRestaura::ClickExaminar() {
 void frmRestaura::Proceder() {
   QStringList empresas;
   for (int i = 0; i < lstEmpresas->count(); ++i) empresas << lstEmpresas->item(i)->text();
-  const FinProceder fin = ProcedeRestauracion(*this, lstArchivos->count(), empresas, [this] {
+  const QString respaldo = lstArchivos->currentItem() ? lstArchivos->currentItem()->text() : QString();
+  const FinProceder fin = ProcedeConBitacora(*this, respaldo, lstArchivos->count(), empresas, [this] {
     // They stay disabled: the window closes at the end.
     Command1->setEnabled(false);
     cmdExaminar->setEnabled(false);
