@@ -90,7 +90,6 @@ void AnotaBitacora(const QString& linea, int sangria) {
 Boton InterfazAnotada::Mensaje(const QString& texto, const QString& titulo, Icono icono, Botones botones,
                                Boton porDefecto) {
   const bool problema = icono == Icono::Error || icono == Icono::Critico || icono == Icono::Exclamacion;
-  if (problema) problemas_ << EnUnaLinea(texto);
   // Written before the box is shown: a run killed while the box waits for
   // its answer still leaves it in the journal.
   const bool escribe = anotaEnBitacora_ && Estado().corrida;
@@ -99,6 +98,9 @@ Boton InterfazAnotada::Mensaje(const QString& texto, const QString& titulo, Icon
   if (escribe && botones != Botones::Aceptar)
     AnotaBitacora(QStringLiteral("Pregunta «") + titulo + QStringLiteral("»: ") + EnUnaLinea(texto));
   const Boton b = destino_.Mensaje(texto, titulo, icono, botones, porDefecto);
+  // A question is a problem only when it was given up (a disk not inserted).
+  if (problema && (botones == Botones::Aceptar || b == Boton::Cancelar || b == Boton::No))
+    problemas_ << EnUnaLinea(texto);
   if (escribe && botones != Botones::Aceptar) AnotaBitacora(QStringLiteral("Respuesta: ") + NombreBoton(b), 2);
   return b;
 }

@@ -30,7 +30,8 @@ class InterfazAnotada : public Interfaz {
       : destino_(destino), anotaEnBitacora_(anotaEnBitacora) {}
 
   // Texts of the boxes with an error, critical or exclamation icon shown
-  // since `marca` (a value of `Marca()`).
+  // since `marca` (a value of `Marca()`): notices, and questions answered
+  // with Cancel or No.
   int Marca() const { return static_cast<int>(problemas_.size()); }
   QStringList ProblemasDesde(int marca) const { return problemas_.mid(marca); }
 

@@ -139,6 +139,7 @@ ComprobacionEmpresa CompruebaEmpresa(const QString& carpeta, const QString& line
   }
   Anotador anotador;
   QString propio;
+  bool leido = false;
   try {
     DescripcionVolumen(carpeta + r.volumen);
     std::vector<EntradaCatalogo> catalogo;
@@ -146,15 +147,19 @@ ComprobacionEmpresa CompruebaEmpresa(const QString& carpeta, const QString& line
       if (!catalogo.empty() && !catalogo.back().longitudLeida) catalogo.pop_back();
       r.archivos = static_cast<int>(catalogo.size());
       propio = LecturaFlujo(carpeta, base).Lee(catalogo, r.bytes, r.volumenes);
+      leido = propio.isEmpty();
     }
   } catch (const Falla& f) {
     propio = TextoFalla(f);
   }
-  r.problemas = anotador.Problemas();
-  // A catalog's blank last line is told but restores.
-  r.problemas.removeAll(QStringLiteral("Error No. 62: La entrada pasó del final del archivo"));
-  if (!propio.isEmpty()) r.problemas << propio;
-  r.correcta = r.problemas.isEmpty();
+  // Boxes after which a restore goes on (a wrong disk, then the right one; a
+  // catalog's blank last line) do not make the company fail; they explain a
+  // failure.
+  r.correcta = leido;
+  if (!r.correcta) {
+    r.problemas = anotador.Problemas();
+    if (!propio.isEmpty()) r.problemas << propio;
+  }
   return r;
 }
 

@@ -19,6 +19,7 @@ QStringList UltimoBloque(const QString& archivo) {
     if (l.startsWith("=== ")) r.clear();
     r << l;
   }
+  while (!r.isEmpty() && r.last().isEmpty()) r.removeLast();
   return r;
 }
 
@@ -44,7 +45,7 @@ TEST_F(BitacoraServidor, ComprobacionRestauracionYAcumulacionQuedanEnLaBitacora)
   EXPECT_TRUE(ArchivosFuera().isEmpty()) << ArchivosFuera().join('\n').toStdString();
   EXPECT_TRUE(VivaIntacta());
   QStringList b = UltimoBloque(bitacora);
-  EXPECT_TRUE(b[b.size() - 2].endsWith("— se puede restaurar")) << b.join('\n').toStdString();
+  EXPECT_TRUE(b.last().endsWith("— se puede restaurar")) << b.join('\n').toStdString();
 
   c = Consola(ArgumentosRestaura("todo"));
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
@@ -53,7 +54,7 @@ TEST_F(BitacoraServidor, ComprobacionRestauracionYAcumulacionQuedanEnLaBitacora)
   EXPECT_TRUE(Tiene(b, "    Restaurada.")) << b.join('\n').toStdString();
   EXPECT_TRUE(Tiene(b, "    Archivos anteriores de '" + Viva() + "' apartados en " + DirDatos() + "dsh" + Viva()))
       << b.join('\n').toStdString();
-  EXPECT_TRUE(b[b.size() - 2].endsWith("— Restauración efectuada: se restauraron todas las empresas"))
+  EXPECT_TRUE(b.last().endsWith("— Restauración efectuada: se restauraron todas las empresas"))
       << b.join('\n').toStdString();
 
   // The backup's sales merged into the restored company.

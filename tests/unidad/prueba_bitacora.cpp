@@ -36,6 +36,9 @@ std::vector<QStringList> Bloques(const QString& archivo) {
     if (l.startsWith("=== ")) r.emplace_back();
     if (!r.empty()) r.back() << l;
   }
+  // The blank line that closes a block is not part of it.
+  for (QStringList& b : r)
+    while (!b.isEmpty() && b.last().isEmpty()) b.removeLast();
   return r;
 }
 
@@ -145,7 +148,7 @@ TEST_F(Bitacora, UnaCorridaFallidaDiceQueEmpresaNoSeRestauroYPorQue) {
   EXPECT_TRUE(Tiene(b, "    No restaurada: " + disco)) << b.join('\n').toStdString();
   EXPECT_TRUE(Tiene(b, "  Mensaje «Atención»: Restauración efectuada / No se restauró: datos1"))
       << b.join('\n').toStdString();
-  EXPECT_TRUE(b[b.size() - 2].endsWith(" — Restauración incompleta; no se restauró: datos1")) << b.join('\n').toStdString();
+  EXPECT_TRUE(b.last().endsWith(" — Restauración incompleta; no se restauró: datos1")) << b.join('\n').toStdString();
 }
 
 TEST_F(Bitacora, UnaBitacoraQueNoSePuedeEscribirNoDetieneLaRestauracion) {
@@ -250,7 +253,7 @@ TEST_F(BitacoraConsola, UnaCorridaMuertaDejaLoQueHizoYLaSiguienteAbreOtroBloque)
   EXPECT_EQ(Consola({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"}, salida), 1);
   bloques = Bloques(bitacora);
   ASSERT_EQ(bloques.size(), 2u);
-  EXPECT_TRUE(bloques[1][bloques[1].size() - 2].contains("— Restauración incompleta; no se restauró: datos1"))
+  EXPECT_TRUE(bloques[1].last().contains("— Restauración incompleta; no se restauró: datos1"))
       << bloques[1].join('\n').toStdString();
 }
 
@@ -269,7 +272,7 @@ TEST_F(BitacoraConsola, LaComprobacionNoEscribeMasQueSuBloque) {
   ASSERT_EQ(bloques.size(), 1u);
   EXPECT_EQ(bloques[0][0], "=== Comprobación del respaldo para restauración, exceptuando ventas ===");
   EXPECT_TRUE(Tiene(bloques[0], "  abr2313E1.001  EMPRESA DE PRUEBA: correcta")) << bloques[0].join('\n').toStdString();
-  EXPECT_TRUE(bloques[0][bloques[0].size() - 2].endsWith("— se puede restaurar"));
+  EXPECT_TRUE(bloques[0].last().endsWith("— se puede restaurar"));
 
   // A volume missing, unattended: the prompt gives up, and the verdict is no.
   QFile::remove(respaldos + set.volumenes[1]);
@@ -280,7 +283,7 @@ TEST_F(BitacoraConsola, LaComprobacionNoEscribeMasQueSuBloque) {
   bloques = Bloques(bitacora);
   ASSERT_EQ(bloques.size(), 2u);
   EXPECT_EQ(bloques[1][0], "=== Comprobación del respaldo para restauración acumulada de ventas ===");
-  EXPECT_TRUE(bloques[1][bloques[1].size() - 2].endsWith("— no se puede restaurar"));
+  EXPECT_TRUE(bloques[1].last().endsWith("— no se puede restaurar"));
 }
 
 TEST_F(BitacoraConsola, OpcionesDeLaComprobacion) {

@@ -144,7 +144,7 @@ TEST_F(Comprueba, UnRespaldoDanadoNoSePuedeRestaurar) {
     EXPECT_FALSE(c.PuedeRestaurarse());
     EXPECT_EQ(Todo(raiz.path()), antes);
     ASSERT_EQ(lineas.size(), 3);
-    EXPECT_TRUE(lineas[0].startsWith("abr2313E1.001  ")) << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[0].startsWith("abr2313E1.001")) << lineas[0].toStdString();
     EXPECT_TRUE(lineas[0].contains(": no se puede restaurar: ")) << lineas[0].toStdString();
     EXPECT_TRUE(lineas[0].contains(QString::fromUtf8(caso.dice))) << lineas[0].toStdString();
     EXPECT_TRUE(lineas[1].contains("EMPRESA 2: correcta")) << lineas[1].toStdString();
