@@ -13,20 +13,8 @@ using namespace restaura::pruebas;
 namespace {
 
 QStringList UltimoBloque(const QString& archivo) {
-  const QStringList lineas = QString::fromUtf8(Lee(archivo)).split('\n');
-  QStringList r;
-  for (const QString& l : lineas) {
-    if (l.startsWith("=== ")) r.clear();
-    r << l;
-  }
-  while (!r.isEmpty() && r.last().isEmpty()) r.removeLast();
-  return r;
-}
-
-bool Tiene(const QStringList& lineas, const QString& parte) {
-  for (const QString& l : lineas)
-    if (l.contains(parte)) return true;
-  return false;
+  const auto bloques = BloquesBitacora(archivo);
+  return bloques.empty() ? QStringList() : bloques.back();
 }
 
 class BitacoraServidor : public EscenarioFalla {};
@@ -51,8 +39,8 @@ TEST_F(BitacoraServidor, ComprobacionRestauracionYAcumulacionQuedanEnLaBitacora)
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
   b = UltimoBloque(bitacora);
   EXPECT_EQ(b[0], "=== Restauración, exceptuando ventas ===");
-  EXPECT_TRUE(Tiene(b, "    Restaurada.")) << b.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(b, "    Archivos anteriores de '" + Viva() + "' apartados en " + DirDatos() + "dsh" + Viva()))
+  EXPECT_TRUE(AlgunaContiene(b, "    Restaurada.")) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "    Archivos anteriores de '" + Viva() + "' apartados en " + DirDatos() + "dsh" + Viva()))
       << b.join('\n').toStdString();
   EXPECT_TRUE(b.last().endsWith("— Restauración efectuada: se restauraron todas las empresas"))
       << b.join('\n').toStdString();
@@ -62,9 +50,9 @@ TEST_F(BitacoraServidor, ComprobacionRestauracionYAcumulacionQuedanEnLaBitacora)
   EXPECT_EQ(c.salida, 0) << Resumen(c.texto);
   b = UltimoBloque(bitacora);
   EXPECT_EQ(b[0], "=== Restauración acumulada de ventas ===");
-  EXPECT_TRUE(Tiene(b, "    Acumulación de ventas de 'temporalita1' en '" + Viva() + "':")) << b.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(b, "      Tickets agregados: ")) << b.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(b, "      La base de datos temporal se borró.")) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "    Acumulación de ventas de 'temporalita1' en '" + Viva() + "':")) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "      Tickets agregados: ")) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "      La base de datos temporal se borró.")) << b.join('\n').toStdString();
 }
 
 }  // namespace

@@ -28,26 +28,6 @@ using namespace restaura::pruebas;
 
 namespace {
 
-// The blocks of a journal, each as its lines.
-std::vector<QStringList> Bloques(const QString& archivo) {
-  std::vector<QStringList> r;
-  const QString texto = QString::fromUtf8(Lee(archivo));
-  for (const QString& l : texto.split('\n')) {
-    if (l.startsWith("=== ")) r.emplace_back();
-    if (!r.empty()) r.back() << l;
-  }
-  // The blank line that closes a block is not part of it.
-  for (QStringList& b : r)
-    while (!b.isEmpty() && b.last().isEmpty()) b.removeLast();
-  return r;
-}
-
-bool Tiene(const QStringList& lineas, const QString& parte) {
-  for (const QString& l : lineas)
-    if (l.contains(parte)) return true;
-  return false;
-}
-
 // One company of one backup, and the current company "actual".
 class Bitacora : public ::testing::Test {
  protected:
@@ -90,7 +70,7 @@ TEST_F(Bitacora, UnaCorridaCorrectaDejaSuBloqueYLaSiguienteSeAgrega) {
   Guion().Responde(Boton::Aceptar, "Restauración efectuada");
   ASSERT_EQ(Corre(), FinProceder::Completa);
   // The block is there as soon as the run ended, boxes included.
-  auto bloques = Bloques(bitacora);
+  auto bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 1u);
   const QStringList& b = bloques[0];
   EXPECT_EQ(b[0], "=== Restauración, exceptuando ventas ===");
@@ -122,14 +102,14 @@ TEST_F(Bitacora, UnaCorridaCorrectaDejaSuBloqueYLaSiguienteSeAgrega) {
   Guion().Responde(Boton::Si, "Confirme");
   Guion().Responde(Boton::Aceptar, "Restauración efectuada");
   ASSERT_EQ(Corre(Modo::AcumuladaVentas), FinProceder::Completa);
-  bloques = Bloques(bitacora);
+  bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 2u);
   EXPECT_EQ(bloques[0], b);
   const QStringList& m = bloques[1];
   EXPECT_EQ(m[0], "=== Restauración acumulada de ventas ===");
-  EXPECT_TRUE(Tiene(m, "    Acumulación de ventas de 'temporalita1' en 'actual':")) << m.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(m, "      Tickets agregados: 6 (14 partidas); ya acumulados: 0")) << m.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(m, "      Devoluciones agregadas: 0 (0 partidas); ya acumuladas: 1")) << m.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(m, "    Acumulación de ventas de 'temporalita1' en 'actual':")) << m.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(m, "      Tickets agregados: 6 (14 partidas); ya acumulados: 0")) << m.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(m, "      Devoluciones agregadas: 0 (0 partidas); ya acumuladas: 1")) << m.join('\n').toStdString();
 }
 
 TEST_F(Bitacora, UnaCorridaFallidaDiceQueEmpresaNoSeRestauroYPorQue) {
@@ -139,14 +119,14 @@ TEST_F(Bitacora, UnaCorridaFallidaDiceQueEmpresaNoSeRestauroYPorQue) {
     return c.botones == Botones::AceptarCancelar ? Boton::Cancelar : Boton::Aceptar;
   });
   ASSERT_EQ(Corre(), FinProceder::Incompleta);
-  const auto bloques = Bloques(bitacora);
+  const auto bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 1u);
   const QStringList& b = bloques[0];
   const QString disco = "Inserte en la unidad " + respaldos + ": el disco 2 del respaldo.";
-  EXPECT_TRUE(Tiene(b, "  Pregunta «Insertar disco»: " + disco)) << b.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(b, "    Respuesta: Cancelar")) << b.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(b, "    No restaurada: " + disco)) << b.join('\n').toStdString();
-  EXPECT_TRUE(Tiene(b, "  Mensaje «Atención»: Restauración efectuada / No se restauró: datos1"))
+  EXPECT_TRUE(AlgunaContiene(b, "  Pregunta «Insertar disco»: " + disco)) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "    Respuesta: Cancelar")) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "    No restaurada: " + disco)) << b.join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(b, "  Mensaje «Atención»: Restauración efectuada / No se restauró: datos1"))
       << b.join('\n').toStdString();
   EXPECT_TRUE(b.last().endsWith(" — Restauración incompleta; no se restauró: datos1")) << b.join('\n').toStdString();
 }
@@ -242,16 +222,16 @@ TEST_F(BitacoraConsola, UnaCorridaMuertaDejaLoQueHizoYLaSiguienteAbreOtroBloque)
                     "el disco 2 del respaldo"),
             -1)
       << salida.toStdString();
-  auto bloques = Bloques(bitacora);
+  auto bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 1u) << salida.toStdString();
-  EXPECT_TRUE(Tiene(bloques[0], "  Empresa abr2313E1 (datos1), ")) << bloques[0].join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(bloques[0], "  Empresa abr2313E1 (datos1), ")) << bloques[0].join('\n').toStdString();
   EXPECT_EQ(bloques[0].last(), "  Pregunta «Insertar disco»: Inserte en la unidad " + respaldos +
                                    ": el disco 2 del respaldo.");
-  EXPECT_FALSE(Tiene(bloques[0], "Fin:"));
+  EXPECT_FALSE(AlgunaContiene(bloques[0], "Fin:"));
 
   // Unattended, the next run gives up at the same prompt and says so.
   EXPECT_EQ(Consola({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"}, salida), 1);
-  bloques = Bloques(bitacora);
+  bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 2u);
   EXPECT_TRUE(bloques[1].last().contains("— Restauración incompleta; no se restauró: datos1"))
       << bloques[1].join('\n').toStdString();
@@ -268,10 +248,10 @@ TEST_F(BitacoraConsola, LaComprobacionNoEscribeMasQueSuBloque) {
   auto despues = Todo(raiz.path());
   ASSERT_EQ(despues.erase(bitacora), 1u);
   EXPECT_EQ(despues, antes);
-  auto bloques = Bloques(bitacora);
+  auto bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 1u);
   EXPECT_EQ(bloques[0][0], "=== Comprobación del respaldo para restauración, exceptuando ventas ===");
-  EXPECT_TRUE(Tiene(bloques[0], "  abr2313E1.001  EMPRESA DE PRUEBA: correcta")) << bloques[0].join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(bloques[0], "  abr2313E1.001  EMPRESA DE PRUEBA: correcta")) << bloques[0].join('\n').toStdString();
   EXPECT_TRUE(bloques[0].last().endsWith("— se puede restaurar"));
 
   // A volume missing, unattended: the prompt gives up, and the verdict is no.
@@ -280,7 +260,7 @@ TEST_F(BitacoraConsola, LaComprobacionNoEscribeMasQueSuBloque) {
   EXPECT_TRUE(salida.contains("Insertar disco: Inserte en la unidad")) << salida.toStdString();
   EXPECT_TRUE(salida.trimmed().split('\n').last().startsWith("No se puede restaurar: no se pueden restaurar abr2313E1.001"))
       << salida.toStdString();
-  bloques = Bloques(bitacora);
+  bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 2u);
   EXPECT_EQ(bloques[1][0], "=== Comprobación del respaldo para restauración acumulada de ventas ===");
   EXPECT_TRUE(bloques[1].last().endsWith("— no se puede restaurar"));
@@ -302,7 +282,7 @@ TEST_F(BitacoraConsola, SuLugarSeCambiaEnRestauraIni) {
   Graba(programa + "Restaura.ini", Lee(programa + "Restaura.ini") + ("Bitácora=" + otra + "\n").toUtf8());
   QString salida;
   EXPECT_EQ(Consola({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--comprueba"}, salida), 0);
-  EXPECT_EQ(Bloques(otra).size(), 1u);
+  EXPECT_EQ(BloquesBitacora(otra).size(), 1u);
   EXPECT_FALSE(QFile::exists(bitacora));
 }
 
