@@ -22,6 +22,12 @@
 #include "restore/Restaura.h"
 #include "sales/AcumulaVentas.h"
 #include "startup/BasesDD.h"
+#include "startup/Principal.h"
+#include "ventanas/frmRestaura.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -129,6 +135,21 @@ TEST_F(Bitacora, UnaCorridaFallidaDiceQueEmpresaNoSeRestauroYPorQue) {
   EXPECT_TRUE(AlgunaContiene(b, "  Mensaje «Atención»: Restauración efectuada / No se restauró: datos1"))
       << b.join('\n').toStdString();
   EXPECT_TRUE(b.last().endsWith(" — Restauración incompleta; no se restauró: datos1")) << b.join('\n').toStdString();
+}
+
+TEST_F(Bitacora, LaVentanaTambienDejaSuBloque) {
+  Config().rutaDatos = datos;
+  frmRestaura ventana(Modo::AcumuladaVentas);
+  ventana.txtRuta->setText(respaldos);
+  ASSERT_EQ(ventana.lstEmpresas->count(), 1);
+  Guion().Responde(Boton::Si, "Confirme");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada");
+  ventana.Command1->click();
+  const auto bloques = BloquesBitacora(bitacora);
+  ASSERT_EQ(bloques.size(), 1u);
+  EXPECT_EQ(bloques[0][0], "=== Restauración acumulada de ventas ===");
+  EXPECT_EQ(bloques[0][4], "Respaldo:        abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013)");
+  EXPECT_TRUE(AlgunaContiene(bloques[0], "    Restaurada.")) << bloques[0].join('\n').toStdString();
 }
 
 TEST_F(Bitacora, UnaBitacoraQueNoSePuedeEscribirNoDetieneLaRestauracion) {
