@@ -12,13 +12,17 @@
 
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
+#include "lib/Bitacora.h"
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/Regional.h"
 #include "lib/libQTRM.h"
+#include "restore/BitacoraRestaura.h"
+#include "restore/Comprueba.h"
 #include "restore/Restaura.h"
 #include "consola/VistaConsola.h"
 #include "startup/BasesDD.h"
+#include "startup/Componentes.h"
 #include "startup/Principal.h"
 
 using namespace restaura;
@@ -83,8 +87,65 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
                                 "utilizando el sistema"));
 
   VistaConsola vista(terminal, modo, carpeta, Config().rutaDatos, elegido);
-  const FinProceder fin = ProcedeRestauracion(vista, static_cast<int>(respaldos.size()), empresas, {}, conexiones);
+  const FinProceder fin = ProcedeConBitacora(vista, elegido.isEmpty() ? nombre : elegido,
+                                             static_cast<int>(respaldos.size()), empresas, {}, conexiones);
   return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
+}
+
+// The settings a check needs, read only: a check writes nothing, not even
+// a missing key's default.
+struct AjustesComprobacion {
+  QString rutaDatos, baseActual, bitacora;
+};
+
+AjustesComprobacion LeeAjustesSinEscribir(const QString& carpetaEjecutable) {
+  const varnel5::LibQTRM ini;
+  const QString archivoIni = carpetaEjecutable + QStringLiteral("/Restaura.ini");
+  auto lee = [&](const QString& clave, const QString& defecto) {
+    const QString v = ini.LeeIni(kSeccionConfiguracion, clave, archivoIni);
+    return v.isEmpty() ? defecto : v;
+  };
+  AjustesComprobacion a;
+  a.rutaDatos = lee(kClaveDatos, kDatosPorDefecto);
+  if (!a.rutaDatos.endsWith(QLatin1Char('/'))) a.rutaDatos += QLatin1Char('/');
+  const QString producto = lee(kClaveProducto, kProductoPorDefecto);
+  a.baseActual = ini.LeeIni(QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"),
+                            Biblioteca::Resuelve(producto + QStringLiteral("/Ondaro.ini")));
+  a.bitacora = ArchivoBitacoraIni(ini, archivoIni);
+  return a;
+}
+
+int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo) {
+  const AjustesComprobacion a = LeeAjustesSinEscribir(QCoreApplication::applicationDirPath());
+  PonArchivoBitacora(a.bitacora);
+  const QString titulo = QStringLiteral("Comprobación del respaldo para ") + TextoModo(modo).toLower();
+  CorridaBitacora corrida(titulo, {{QStringLiteral("Carpeta"), libQTRM().AllTrim(ruta)},
+                                   {QStringLiteral("Respaldo"), nombre},
+                                   {QStringLiteral("Empresa actual"), a.baseActual},
+                                   {QStringLiteral("Datos"), a.rutaDatos}});
+  const QString carpeta = CarpetaDeRespaldos(ruta);
+  QStringList respaldos;
+  if (!RutaValida(ruta, respaldos)) {
+    corrida.Termina(QStringLiteral("no se puede restaurar"));
+    return kNoRestaurada;
+  }
+  QString elegido;
+  for (const QString& r : respaldos)
+    if (Biblioteca::MismoNombre(r, nombre)) elegido = r;
+  if (elegido.isEmpty()) {
+    Error(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'")
+              .replace(QStringLiteral("XXX"), nombre)
+              .replace(QStringLiteral("YYY"), libQTRM().AllTrim(ruta)));
+    corrida.Termina(QStringLiteral("no se puede restaurar"));
+    return kNoRestaurada;
+  }
+  const QString fecha = TextoFechaRespaldo(elegido);
+  terminal.Linea(titulo + QStringLiteral(" (base de datos: ") + a.baseActual + u')');
+  terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
+  const Comprobacion c = CompruebaRespaldo(ruta, elegido, modo, a.rutaDatos, a.baseActual,
+                                           [&](const QString& linea) { terminal.Linea(linea); });
+  corrida.Termina(c.PuedeRestaurarse() ? QStringLiteral("se puede restaurar") : QStringLiteral("no se puede restaurar"));
+  return c.PuedeRestaurarse() ? kRestaurada : kNoRestaurada;
 }
 
 }  // namespace
@@ -100,8 +161,10 @@ int main(int argc, char** argv) {
   CLI::App cli{"Restaura en consola: restaura la información de las empresas desde un respaldo.\n"
                "Con --ruta sola, lista los respaldos de esa carpeta y sus empresas.\n"
                "Con --respaldo y --modo, restaura todas las empresas de ese respaldo.\n"
-               "Salida: 0 si se restauraron todas las empresas, 1 si alguna no (o no se "
-               "confirmó), 2 si las opciones son incorrectas.",
+               "Con --respaldo y --comprueba, lo lee entero sin escribir nada y dice si se "
+               "puede restaurar.\n"
+               "Salida: 0 si se restauraron todas las empresas (o se pueden restaurar), 1 si "
+               "alguna no (o no se confirmó), 2 si las opciones son incorrectas.",
                "restaura-consola"};
   cli.option_defaults()->group("Opciones");
   cli.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
@@ -130,9 +193,14 @@ int main(int argc, char** argv) {
                                     "Restaura aunque otras conexiones usen las bases de datos de las empresas "
                                     "(sin esta opción se pregunta en la terminal; sin terminal, se cancela)");
   opConexiones->needs(opRespaldo);
-  opRespaldo->needs(opModo);
+  bool comprueba = false;
+  auto* opComprueba = cli.add_flag("--comprueba", comprueba,
+                                   "Lee todo el respaldo como lo leería una restauración, sin escribir nada, "
+                                   "y dice si se puede restaurar (--modo todo si no se indica)");
   opModo->needs(opRespaldo);
   opSi->needs(opRespaldo);
+  opComprueba->needs(opRespaldo);
+  opComprueba->excludes(opSi);
   (void)opRuta;
 
   try {
@@ -145,6 +213,12 @@ int main(int argc, char** argv) {
     return kOpcionesIncorrectas;
   }
 
+
+  if (!respaldo.empty() && !comprueba && modo.empty()) {
+    std::fprintf(stderr, "Opciones incorrectas: --respaldo requiere --modo o --comprueba\nUse --help para ver las opciones.\n");
+    return kOpcionesIncorrectas;
+  }
+  if (comprueba && modo.empty()) modo = "todo";
   if (!respaldo.empty() && modo != "todo" && modo != "ventas") {
     std::fprintf(stderr, "Opciones incorrectas: --modo debe ser todo o ventas\nUse --help para ver las opciones.\n");
     return kOpcionesIncorrectas;
@@ -159,6 +233,9 @@ int main(int argc, char** argv) {
     textoRuta = inicio + QLatin1Char('/') + libQTRM().AllTrim(textoRuta);
 
   if (respaldo.empty()) return Lista(terminal, textoRuta);
+  if (comprueba)
+    return Comprueba(terminal, textoRuta, Texto(respaldo),
+                     modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas);
   return Restaura(terminal, textoRuta, Texto(respaldo),
                   modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas,
                   peseAConexiones ? RevisionConexiones::SeSigue : RevisionConexiones::SePregunta);

@@ -338,7 +338,12 @@ void Archivo::Abre(const QString& ruta, Modo modo) {
   if (fd_ >= 0) Cierra();
   QString r = Resuelve(ruta);
   if (int err = ErrorProgramado(Operacion::Abrir)) throw FallaDeErrno(err, ruta);
-  int flags = O_CLOEXEC | (modo == Modo::Lectura ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC));
+  int flags = O_CLOEXEC;
+  switch (modo) {
+    case Modo::Lectura: flags |= O_RDONLY; break;
+    case Modo::Escritura: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case Modo::Agregar: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
   int fd;
   do {
     fd = ::open(Nativo(r).constData(), flags, 0660);

@@ -49,7 +49,11 @@ void IgualaDueno(const QString& ruta, const QString& referencia);
 // A file opened for byte-wise access. Every failure throws Falla.
 class Archivo {
  public:
-  enum class Modo { Lectura, Escritura /* created if missing, emptied */ };
+  enum class Modo {
+    Lectura,
+    Escritura,  // created if missing, emptied
+    Agregar     // created if missing; every write goes to its end
+  };
   Archivo() = default;
   Archivo(const Archivo&) = delete;
   Archivo& operator=(const Archivo&) = delete;

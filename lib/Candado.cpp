@@ -112,4 +112,18 @@ QString TextoCandadoOcupado(const Candado& candado, const QString& carpetaDatos)
          QStringLiteral(". Espere a que termine; no se restauró nada.");
 }
 
+bool RestauracionEnCurso(const QString& carpetaDatos) {
+  const QByteArray ruta = QFile::encodeName(Biblioteca::Resuelve(Candado::Archivo(carpetaDatos)));
+  // Opened for reading: the check creates nothing, not even the lock file.
+  const int fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool enCurso = false;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+    enCurso = errno == EWOULDBLOCK;
+  else
+    ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return enCurso;
+}
+
 }  // namespace restaura

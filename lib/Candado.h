@@ -45,6 +45,11 @@ class Candado {
   QString error_;
 };
 
+// True when a run holds the lock of `carpetaDatos` right now. Looked at
+// without keeping it and without creating the lock file, for the check of a
+// backup set, which writes nothing.
+bool RestauracionEnCurso(const QString& carpetaDatos);
+
 // The message for a run that found the lock taken (or could not take it).
 QString TextoCandadoOcupado(const Candado& candado, const QString& carpetaDatos);
 

@@ -13,6 +13,7 @@
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
+#include "restore/BitacoraRestaura.h"
 #include "restore/Nombres.h"
 #include "restore/OtrasConexiones.h"
 #include "restore/ReemplazaBase.h"
@@ -242,26 +243,14 @@ PasoVerificacion& PasoPosterior() {
 
 void PonPasoVerificacion(PasoVerificacion paso) { PasoPosterior() = std::move(paso); }
 
-bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
-  vista.PonTexto(Control::Label5, vista.BaseRestaurada());
-  vista.PonTexto(Control::Label7, QStringLiteral("Porcentaje restaurado"));
-
-  // The path as typed (not trimmed), unlike the company listing.
-  QString ruta = vista.TextoRuta();
-  if (!ruta.endsWith(QLatin1Char('/'))) ruta += QLatin1Char('/');
-  const QString rutaDestino = vista.RutaDestino();
-  const QString nombreTemporal = QStringLiteral("temporalita") + QString::number(ordinal);
-  const QString carpetaTemporal = rutaDestino + nombreTemporal + QLatin1Char('/');
-
-  const QString rutaCatalogo = ruta + base + QStringLiteral(".cat");
-  std::vector<EntradaCatalogo> catalogo;
+bool LeeCatalogoEmpresa(const QString& rutaCatalogo, std::vector<EntradaCatalogo>& catalogo, std::int64_t& total) {
   try {
     catalogo = LeeCatalogo(rutaCatalogo);
   } catch (const Falla& f) {
     MuestraFalla(f);
     return false;
   }
-  std::int64_t total = 0;
+  total = 0;
   if (!CatalogoValido(catalogo, rutaCatalogo, total)) return false;
   const bool lineaEnBlanco = !catalogo.empty() && !catalogo.back().longitudLeida;
   if (catalogo.size() == (lineaEnBlanco ? 1u : 0u)) {
@@ -274,6 +263,23 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   if (lineaEnBlanco) {
     MuestraFalla(Falla(NumError::EntradaPasadaFin, QStringLiteral("La entrada pasó del final del archivo")));
   }
+  return true;
+}
+
+bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
+  vista.PonTexto(Control::Label5, vista.BaseRestaurada());
+  vista.PonTexto(Control::Label7, QStringLiteral("Porcentaje restaurado"));
+
+  // The path as typed (not trimmed), unlike the company listing.
+  QString ruta = vista.TextoRuta();
+  if (!ruta.endsWith(QLatin1Char('/'))) ruta += QLatin1Char('/');
+  const QString rutaDestino = vista.RutaDestino();
+  const QString nombreTemporal = QStringLiteral("temporalita") + QString::number(ordinal);
+  const QString carpetaTemporal = rutaDestino + nombreTemporal + QLatin1Char('/');
+
+  std::vector<EntradaCatalogo> catalogo;
+  std::int64_t total = 0;
+  if (!LeeCatalogoEmpresa(ruta + base + QStringLiteral(".cat"), catalogo, total)) return false;
 
   bool resultado;
   {
@@ -382,16 +388,21 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
   for (const EntradaEmpresa& empresa : empresas) {
     if (!recuperada) {
       fallidas << NombreDeEmpresa(empresa);
+      AnotaEmpresaOmitida(empresa.linea, QStringLiteral("una restauración anterior no se pudo reponer"));
       continue;
     }
     ++k;
     const QString base = BaseDeEmpresa(empresa);
     if (base.isEmpty()) {
       fallidas << NombreDeEmpresa(empresa);
+      AnotaEmpresaOmitida(empresa.linea, QStringLiteral("la línea no nombra el primer volumen de una empresa"));
       continue;
     }
     vista.PonBaseRestaurada(QStringLiteral("datos") + base.mid(8));
-    if (Restaura(vista, base, k)) restauradas << vista.BaseRestaurada();
+    const int marca = AnotaInicioEmpresa(vista, base);
+    const bool restaurada = Restaura(vista, base, k);
+    AnotaFinEmpresa(vista, restaurada, marca);
+    if (restaurada) restauradas << vista.BaseRestaurada();
     else fallidas << vista.BaseRestaurada();
   }
 

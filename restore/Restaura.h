@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "backup/Respaldo.h"
 
 #include "backup/Respaldo.h"
 #include "lib/VistaRestaura.h"
@@ -18,6 +21,11 @@ namespace restaura {
 // for a volume was declined, or anything failed (already reported), in which
 // case nothing after the extraction runs and the live database is untouched.
 bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal);
+
+// Reads a company catalog and checks every entry as the restore needs it
+// (plain file names, lengths that add up, at least one file); a blank last
+// line is told and allowed. False after the message that says what is wrong.
+bool LeeCatalogoEmpresa(const QString& rutaCatalogo, std::vector<EntradaCatalogo>& catalogo, std::int64_t& total);
 
 // The steps after the sales step: the structure verification, and with it
 // the replacement of the current database or the merge of the sales

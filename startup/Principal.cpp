@@ -1,8 +1,10 @@
 #include "startup/Principal.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "lib/Biblioteca.h"
+#include "lib/Bitacora.h"
 #include "lib/Interfaz.h"
 #include "startup/ArchivoIni.h"
 
@@ -11,6 +13,7 @@ namespace restaura {
 const QString kSeccionConfiguracion = QStringLiteral("Configuración");
 const QString kClaveDatos = QStringLiteral("URL de los datos del sistema");
 const QString kClaveProducto = QStringLiteral("Ruta de Ondaro Rededed");
+const QString kClaveBitacora = QStringLiteral("Bitácora");
 #ifdef _WIN32
 const QString kDatosPorDefecto = QStringLiteral(
     "C:\\Documents and Settings\\All Users\\Datos de programa\\MySQL\\MySQL Server 5.1\\data");
@@ -78,6 +81,12 @@ QString LeeIniDefecto(const QString& seccion, const QString& clave, const QStrin
                  QStringLiteral("ERROR"), Icono::Error);
   }
   return defecto;
+}
+
+QString ArchivoBitacoraIni(const varnel5::LibQTRM& libQTRM, const QString& archivoIni) {
+  QString archivo = libQTRM.LeeIni(kSeccionConfiguracion, kClaveBitacora, archivoIni).trimmed();
+  if (archivo.isEmpty()) archivo = QStringLiteral("Restaura.log");
+  return QDir::isRelativePath(archivo) ? QFileInfo(archivoIni).absolutePath() + u'/' + archivo : archivo;
 }
 
 bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& delRegistro,
@@ -158,6 +167,7 @@ bool Main(const QString& carpetaEjecutable) {
       LeeIniDefecto(kSeccionConfiguracion, kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni);
   if (!datos.endsWith(u'/')) datos += u'/';
   config.rutaDatos = datos;
+  PonArchivoBitacora(ArchivoBitacoraIni(*c.libQTRM, config.archivoIni));
 
   if (!CargaConfiguracion(*c.libQTRM, *c.delRegistro, *c.basesDD, config.archivoIni)) return false;
 

@@ -38,6 +38,12 @@ extern const QString kClaveProducto;
 extern const QString kDatosPorDefecto;
 extern const QString kProductoPorDefecto;
 
+// The journal's file, key "Bitácora" of the same section. The key is read
+// only, never written: without it the journal is Restaura.log beside the
+// settings; a relative name is taken from the settings' folder.
+extern const QString kClaveBitacora;
+QString ArchivoBitacoraIni(const varnel5::LibQTRM& libQTRM, const QString& archivoIni);
+
 // The key's value; when it is missing (absent or empty) the default is
 // written into the file and read back. A file that cannot be written is
 // reported once per file and the default is used for this run.

@@ -23,6 +23,7 @@
 #include "lib/Interfaz.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
+#include "restore/BitacoraRestaura.h"
 #include "restore/Restaura.h"
 #include "sales/AcumulaVentas.h"
 #include "startup/BasesDD.h"
@@ -406,7 +407,8 @@ void frmRestaura::ClickProceder() {
 
 void frmRestaura::Proceder() {
   resumenFinal_.clear();
-  const FinProceder fin = ProcedeRestauracion(*this, lstArchivos->count(), Empresas(), [this] {
+  const QString respaldo = lstArchivos->currentItem() ? lstArchivos->currentItem()->text() : QString();
+  const FinProceder fin = ProcedeConBitacora(*this, respaldo, lstArchivos->count(), Empresas(), [this] {
     // They stay disabled: the window closes at the end.
     Command1->setEnabled(false);
     cmdExaminar->setEnabled(false);

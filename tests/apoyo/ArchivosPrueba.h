@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace restaura::pruebas {
 
@@ -27,6 +28,26 @@ inline void Graba(const QString& ruta, const QByteArray& datos) {
   QFile f(ruta);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
   f.write(datos);
+}
+
+// The blocks of a journal file, each as its lines (without the blank line
+// that closes it).
+inline std::vector<QStringList> BloquesBitacora(const QString& archivo) {
+  std::vector<QStringList> r;
+  for (const QString& l : QString::fromUtf8(Lee(archivo)).split(QLatin1Char('\n'))) {
+    if (l.startsWith(QLatin1String("=== "))) r.emplace_back();
+    if (!r.empty()) r.back() << l;
+  }
+  for (QStringList& b : r)
+    while (!b.isEmpty() && b.last().isEmpty()) b.removeLast();
+  return r;
+}
+
+// True when a line of `lineas` contains `parte`.
+inline bool AlgunaContiene(const QStringList& lineas, const QString& parte) {
+  for (const QString& l : lineas)
+    if (l.contains(parte)) return true;
+  return false;
 }
 
 // Registers the ODBC driver in `carpeta` only and points ODBCSYSINI there,

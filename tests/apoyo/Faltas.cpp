@@ -53,6 +53,9 @@ bool EsDeLaCarpetaDelServidor(const QString& relativa) {
   return propios.match(relativa).hasMatch();
 }
 
+// The journal the console keeps beside its settings grows with every run.
+bool EsLaBitacora(const QString& relativa) { return relativa == QStringLiteral("programa/Restaura.log"); }
+
 QString ArchivoResultados() { return QStringLiteral(RESTAURA_BINARIOS "/faltas/resultados.tsv"); }
 
 // The PID of the first child of a process (the program that `script` runs).
@@ -324,7 +327,7 @@ void EscenarioFalla::FotoAntes() {
       filasVivaAntes[t].clear();  // a live database without sales (the general one)
     }
   datosAntes_ = ListaArchivos(datos_, EsDelServidor);
-  vigiladosAntes_ = ListaArchivos(Raiz());
+  vigiladosAntes_ = ListaArchivos(Raiz(), EsLaBitacora);
   servidorAntes_ = ListaArchivos(srv.Carpeta(), EsDeLaCarpetaDelServidor);
 }
 
@@ -336,7 +339,7 @@ QStringList EscenarioFalla::ArchivosFuera() const {
   QStringList fuera;
   for (const QString& d : Diferencias(datosAntes_, ListaArchivos(datos_, EsDelServidor)))
     if (!permitida.match(d).hasMatch()) fuera << QStringLiteral("datos/") + d;
-  for (const QString& d : Diferencias(vigiladosAntes_, ListaArchivos(Raiz()))) fuera << d;
+  for (const QString& d : Diferencias(vigiladosAntes_, ListaArchivos(Raiz(), EsLaBitacora))) fuera << d;
   for (const QString& d : Diferencias(servidorAntes_, ListaArchivos(srv.Carpeta(), EsDeLaCarpetaDelServidor)))
     fuera << QStringLiteral("servidor/") + d;
   return fuera;

@@ -137,6 +137,7 @@ class EscenarioFalla : public ::testing::Test {
   QString DirDatos() const { return datos_; }
   QString Respaldos() const { return respaldos_; }
   QString Raiz() const { return raiz_->path(); }
+  QString Programa() const { return programa_; }
 
   ServidorPruebas& srv = ServidorPruebas::Uno();
   SetRespaldo set;          // the last set packed

@@ -360,6 +360,9 @@ TEST_F(VentanasTest, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
   Graba(otra.path() + "/dic3112G.CAT", "");
   EscribeVolumen(otra.path() + "/dic3112E1.001", "OTRA");
   Config().carpetaPrograma = r.ruta;
+  // a data directory that exists, where the run can take its lock
+  QTemporaryDir datos;
+  Config().rutaDatos = datos.path() + "/";
   frmRestaura v(Modo::ExceptuandoVentas);
   Activa(v);
   EXPECT_FALSE(v.cmdExaminar->isDefault());
