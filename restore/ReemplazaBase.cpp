@@ -12,6 +12,7 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
+#include "restore/EmpresaActual.h"
 #include "restore/Nombres.h"
 
 namespace restaura {
@@ -180,13 +181,79 @@ void ApartaReportes(const QString& temporal, const QString& apartado, const QStr
                                           QStringLiteral("' de los reportes restaurados"));
 }
 
+// Files the server keeps for a database or its tables; anything else in a
+// database folder is a stray file "Drop database" leaves behind.
+bool EsArchivoDelServidor(const QString& nombre) {
+  static const QStringList extensiones = {QStringLiteral("frm"), QStringLiteral("myd"), QStringLiteral("myi"),
+                                          QStringLiteral("opt"), QStringLiteral("trg"), QStringLiteral("trn"),
+                                          QStringLiteral("par"), QStringLiteral("arz"), QStringLiteral("arm"),
+                                          QStringLiteral("mad"), QStringLiteral("mai"), QStringLiteral("ibd"),
+                                          QStringLiteral("isl"), QStringLiteral("cfg")};
+  const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
+  return punto >= 0 && extensiones.contains(nombre.mid(punto + 1).toLower());
+}
+
+// Drops a database. "Drop database" removes every table and then fails
+// (1010) when the folder holds files it does not know (Thumbs.db,
+// desktop.ini, a text file, a subfolder): with no table left the drop has
+// done its work, so those files go too and the folder with them. With
+// `apartado`, what the set-aside folder does not hold yet is moved there
+// (a file it holds is the copy already set aside); without it they are
+// deleted (the temporary database's own files, already copied). Any other
+// failure, or a table still there, is thrown.
+void BorraBase(ConexionPtr& cnn, const QString& nombre, const QString& carpeta, const QString& apartado) {
+  try {
+    cnn->Ejecuta(QStringLiteral("Drop database ") + Id(nombre));
+    return;
+  } catch (const Falla&) {
+    if (!Biblioteca::ExisteCarpeta(carpeta)) throw;
+    const QStringList quedan =
+        Biblioteca::Lista(carpeta + QStringLiteral("/*.*"), Biblioteca::Normal | Biblioteca::Oculto | Biblioteca::Directorio);
+    for (const QString& n : quedan)
+      if (EsArchivoDelServidor(n)) throw;
+    for (const QString& n : quedan) {
+      const QString de = carpeta + QLatin1Char('/') + n;
+      const bool esCarpeta = Biblioteca::ExisteCarpeta(de);
+      if (apartado.isEmpty()) {
+        if (esCarpeta) throw;
+        Biblioteca::Borra(de);
+        continue;
+      }
+      QString a = apartado + QLatin1Char('/') + n;
+      if (!esCarpeta && Biblioteca::ExisteArchivo(a)) {
+        Biblioteca::Borra(de);
+        continue;
+      }
+      for (int i = 2; Biblioteca::ExisteArchivo(a) || Biblioteca::ExisteCarpeta(a); ++i)
+        a = apartado + QLatin1Char('/') + n + QStringLiteral(" (%1)").arg(i);
+      Biblioteca::Mueve(de, a);
+    }
+    Biblioteca::BorraCarpetaVacia(carpeta);
+  }
+}
+
+// Writes the files `nombres` of `carpeta`, the folder itself and the data
+// directory's entry of it through to the disk: what the next step relies on
+// must survive a power cut.
+void SincronizaCarpeta(const QString& carpeta, const QStringList& nombres, const QString& rutaDestino) {
+  for (const QString& n : nombres) Biblioteca::Sincroniza(carpeta + QLatin1Char('/') + n);
+  Biblioteca::Sincroniza(carpeta);
+  Biblioteca::Sincroniza(rutaDestino);
+}
+
 }  // namespace
 
 void IniciaApartados() { Apartados().clear(); }
 
+bool ReemplazoPendiente(const QString& rutaDestino) {
+  const QString base = EmpresaActual();
+  return !base.isEmpty() &&
+         Biblioteca::ExisteArchivo(rutaDestino + QStringLiteral("dsh") + base + QLatin1Char('/') + kMarca);
+}
+
 bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
-  const QString base = Bases().cMiBase;
-  if (!EsNombreSimple(base)) return true;  // the restore itself refuses it
+  const QString base = EmpresaActual();
+  if (base.isEmpty()) return true;  // the restore itself refuses it
   const QString ruta = vista.RutaDestino();
   const QString apartado = ruta + QStringLiteral("dsh") + base;
   if (!Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) return true;
@@ -282,6 +349,8 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   const QStringList apartados = Apartados()[clave];
   try {
     EscribeMarca(apartado, apartados);
+    // The set-aside copy is the one copy of the company once it is dropped.
+    SincronizaCarpeta(apartado, QStringList(apartados) << kMarca, ruta);
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
                                 .replace(QStringLiteral("XXX"), stActual));
@@ -293,15 +362,20 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   // leaves the current database as it was.
   bool entera = false;
   try {
-    if (Biblioteca::ExisteCarpeta(actual)) cnnGeneral->Ejecuta(QStringLiteral("Drop database ") + Id(stActual));
+    if (Biblioteca::ExisteCarpeta(actual)) BorraBase(cnnGeneral, stActual, actual, apartado);
     cnnGeneral->Ejecuta(QStringLiteral("Flush tables"));
     entera = CopiaCarpeta(temporal, actual, ruta);
+    // The restored company must be on the disk before its only other copy,
+    // the temporary database, is dropped.
+    if (entera)
+      SincronizaCarpeta(actual, Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal), ruta);
     if (!entera)
       Informa(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'.")
                   .replace(QStringLiteral("ZZZ"), temporal)
                   .replace(QStringLiteral("XXX"), actual));
   } catch (const Falla& f) {
     Informa(TextoFalla(f));
+    entera = false;
   }
   if (!entera) {
     // The temporary database stays as well.
@@ -319,7 +393,7 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   // 4. The temporary database goes, its restored reports kept.
   try {
     ApartaReportes(temporal, apartado, ruta);
-    cnnGeneral->Ejecuta(QStringLiteral("Drop database ") + Id(stTemporal));
+    BorraBase(cnnGeneral, stTemporal, temporal, QString());
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + dondeEstan);
     resultado = false;

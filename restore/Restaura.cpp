@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
+#include "restore/EmpresaActual.h"
 #include "restore/Nombres.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
@@ -25,8 +27,14 @@ constexpr std::int64_t kCabecera = 80;
 
 const QString kTitulo = QStringLiteral("ERROR");
 
+// An error reading a volume: the one that blames the backup's medium.
+class FallaDeLectura : public Falla {
+ public:
+  explicit FallaDeLectura(const Falla& f) : Falla(f) {}
+};
+
 void MuestraFalla(const Falla& f) {
-  if (f.Numero() == NumError::ErrorES) {
+  if (f.Numero() == NumError::ErrorES && dynamic_cast<const FallaDeLectura*>(&f)) {
     UI().Mensaje(QStringLiteral("Error de I/O con el dispositivo de lectura"), kTitulo, Icono::Critico);
   } else {
     UI().Mensaje(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()), kTitulo,
@@ -116,7 +124,7 @@ class Extraccion {
       // A volume shorter than its header holds no stream bytes: the next
       // volume is asked for when the first byte is needed.
       const std::int64_t cabecera = std::min(kCabecera, std::max<std::int64_t>(quedan_, 0));
-      volumen_.Lee(pieza_.data(), cabecera);
+      LeeVolumen(cabecera);
       quedan_ -= cabecera;
 
       PreparaCarpetaTemporal(rutaDestino, carpetaTemporal);
@@ -191,7 +199,7 @@ class Extraccion {
                   std::int64_t& resto, std::int64_t longitud) {
     UI().ProcesaEventos();
     if (c > 0) {
-      volumen_.Lee(pieza_.data(), c);
+      LeeVolumen(c);
       salida.Escribe(pieza_.data(), c);
     }
     restaurado_ += c;
@@ -199,6 +207,14 @@ class Extraccion {
     Dibuja(PorcentajeRedondeado(deArchivo, longitud), PorcentajeRedondeado(restaurado_, total_));
     resto -= c;
     quedan_ -= c;
+  }
+
+  void LeeVolumen(std::int64_t n) {
+    try {
+      volumen_.Lee(pieza_.data(), n);
+    } catch (const Falla& f) {
+      throw FallaDeLectura(f);
+    }
   }
 
   void Dibuja(int deArchivo, int total) {
@@ -224,6 +240,76 @@ class Extraccion {
   std::int16_t disco_ = 0;
   bool reloj_ = false;
 };
+
+// Bytes of the plain files of a folder (0 when there is none).
+std::int64_t TamanoCarpeta(const QString& carpeta) {
+  std::int64_t total = 0;
+  QString real = Biblioteca::Resuelve(carpeta);
+  while (real.size() > 1 && real.endsWith(QLatin1Char('/'))) real.chop(1);
+  if (QFileInfo(real).isSymLink()) return 0;
+  for (const QFileInfo& a : QDir(real).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (!a.isSymLink()) total += a.size();
+  const QString reportes = real + QStringLiteral("/reportes");
+  if (QFileInfo(reportes).isDir() && !QFileInfo(reportes).isSymLink()) total += TamanoCarpeta(reportes);
+  return total;
+}
+
+QString Megas(std::int64_t bytes, bool haciaArriba) {
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  const double r = haciaArriba ? std::ceil(mb * 10.0) / 10.0 : std::floor(mb * 10.0) / 10.0;
+  return QString::number(r, 'f', 1);
+}
+
+// A full disk must never reach the server, which waits for space instead of
+// failing: before anything is written, the data directory must have room for
+// the set, the set-aside copy of the current company (when it replaces it),
+// and as much again as the set for the repairs, the rebuilds and the copy
+// into place, with a small reserve. What an earlier run left in the temporary
+// folder is emptied first, so it counts as free.
+bool HayEspacio(VistaRestaura& vista, const QString& rutaDestino, const QString& carpetaTemporal,
+                std::int64_t total) {
+  constexpr std::int64_t kReserva = 16 * 1024 * 1024;
+  std::int64_t apartado = 0;
+  if (vista.ModoRestauracion() == Modo::ExceptuandoVentas && !EmpresaActual().isEmpty())
+    apartado = TamanoCarpeta(rutaDestino + EmpresaActual());
+  const std::int64_t necesario = total + apartado + total + kReserva;
+  std::int64_t libre = 0;
+  try {
+    libre = Biblioteca::EspacioLibre(rutaDestino) + TamanoCarpeta(carpetaTemporal);
+  } catch (const Falla& f) {
+    MuestraFalla(f);
+    return false;
+  }
+  if (libre >= necesario) return true;
+  MuestraError(QStringLiteral("No hay espacio suficiente en 'XXX' para restaurar 'YYY': se necesitan %1 MB "
+                              "y hay %2 MB libres. No se restauró nada de esta empresa.")
+                   .arg(Megas(necesario, true), Megas(libre, false))
+                   .replace(QStringLiteral("XXX"), rutaDestino)
+                   .replace(QStringLiteral("YYY"), vista.BaseRestaurada()));
+  return false;
+}
+
+// What a failed run extracted goes, so that it neither holds the disk nor
+// mixes into a later run; unless a replacement that did not finish still
+// needs it to be put right.
+void DescartaTemporal(const QString& rutaDestino, const QString& carpetaTemporal) {
+  if (ReemplazoPendiente(rutaDestino)) return;
+  try {
+    QString carpeta = carpetaTemporal;
+    while (carpeta.endsWith(QLatin1Char('/'))) carpeta.chop(1);
+    if (!Biblioteca::ExisteCarpeta(carpeta) || QFileInfo(carpeta).isSymLink()) return;
+    const QString real = Biblioteca::Resuelve(carpeta);
+    const QString reportes = Biblioteca::Resuelve(real + QStringLiteral("/reportes"));
+    if (Biblioteca::ExisteCarpeta(reportes) && !QFileInfo(reportes).isSymLink()) {
+      VaciaCarpeta(reportes);
+      Biblioteca::BorraCarpetaVacia(reportes);
+    }
+    VaciaCarpeta(real);
+    Biblioteca::BorraCarpetaVacia(real);
+  } catch (const Falla&) {
+    // Anything left is emptied by the next run before it writes.
+  }
+}
 
 PasoVerificacion& PasoPosterior() {
   static PasoVerificacion paso;
@@ -263,6 +349,7 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
                      .replace(QStringLiteral("XXX"), rutaCatalogo));
     return false;
   }
+  if (!HayEspacio(vista, rutaDestino, carpetaTemporal, total)) return false;
   if (lineaEnBlanco) {
     MuestraFalla(Falla(NumError::EntradaPasadaFin, QStringLiteral("La entrada pasó del final del archivo")));
   }
@@ -271,7 +358,10 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   {
     Extraccion extraccion(vista, ruta, base, catalogo, total);
     resultado = extraccion.Ejecuta(carpetaTemporal, rutaDestino);
-    if (!resultado) return false;
+    if (!resultado) {
+      DescartaTemporal(rutaDestino, carpetaTemporal);
+      return false;
+    }
 
     extraccion.DibujaCompleto();
 
@@ -295,6 +385,7 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
 
     extraccion.QuitaReloj();
   }
+  if (!resultado) DescartaTemporal(rutaDestino, carpetaTemporal);
   if (resultado) {
     QThread::msleep(600);
     UI().ProcesaEventos();
@@ -325,7 +416,7 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const QStri
   QStringList fallidas;
   // A replacement that an earlier run left half done is undone first; if
   // it cannot be, nothing is restored over it.
-  const bool recuperada = RecuperaReemplazoInterrumpido(vista);
+  const bool recuperada = RevisaEmpresaActual() && RecuperaReemplazoInterrumpido(vista);
   std::int16_t k = 0;
   for (const QString& linea : empresas) {
     if (!recuperada) {
