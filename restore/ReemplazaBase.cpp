@@ -354,6 +354,8 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
                                 .replace(QStringLiteral("XXX"), stActual));
+    // Nothing was dropped: no later run has anything to put back.
+    if (Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) QuitaMarca(apartado);
     return false;
   }
 

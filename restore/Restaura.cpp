@@ -336,7 +336,7 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   try {
     catalogo = LeeCatalogo(rutaCatalogo);
   } catch (const Falla& f) {
-    MuestraFalla(f);
+    MuestraFalla(FallaDeLectura(f));  // the catalog is on the backup's medium
     return false;
   }
   std::int64_t total = 0;
