@@ -6,7 +6,7 @@ PAQUETES=(
   g++ cmake ninja-build ccache
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libqt6test6
   unixodbc unixodbc-dev odbc-mariadb
-  mariadb-server mariadb-client
+  mariadb-server mariadb-client mariadb-test-data
   libgtest-dev libsimpleini-dev libcli11-dev
   xvfb xauth
 )
