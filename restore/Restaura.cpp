@@ -289,9 +289,10 @@ bool HayEspacio(VistaRestaura& vista, const QString& rutaDestino, const QString&
   return false;
 }
 
-// What a failed run extracted goes, so that it neither holds the disk nor
-// mixes into a later run; unless a replacement that did not finish still
-// needs it to be put right.
+// What an extraction that failed wrote goes, so that a partial database
+// neither holds the disk nor mixes into a later run (a whole one, whose later
+// steps failed, stays for a look; the next run empties it first); unless a
+// replacement that did not finish still needs it to be put right.
 void DescartaTemporal(const QString& rutaDestino, const QString& carpetaTemporal) {
   if (ReemplazoPendiente(rutaDestino)) return;
   try {
@@ -385,7 +386,6 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
 
     extraccion.QuitaReloj();
   }
-  if (!resultado) DescartaTemporal(rutaDestino, carpetaTemporal);
   if (resultado) {
     QThread::msleep(600);
     UI().ProcesaEventos();

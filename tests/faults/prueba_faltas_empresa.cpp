@@ -22,13 +22,6 @@ using namespace restaura::pruebas;
 
 namespace {
 
-Boton Rinde(const Caja& c) {
-  if (c.titulo == QStringLiteral("Restaurar")) return Boton::Si;
-  if (c.botones == Botones::AceptarCancelar) return Boton::Cancelar;
-  if (c.botones == Botones::SiNo) return Boton::No;
-  return Boton::Aceptar;
-}
-
 class FaltaEmpresa : public EscenarioFalla {
  protected:
   void SetUp() override {
@@ -45,7 +38,7 @@ class FaltaEmpresa : public EscenarioFalla {
   }
   void Responde() {
     Guion().Reinicia();
-    Guion().RespondeCon(Rinde);
+    Guion().RespondeCon(ConfirmaYRinde);
   }
   // Folders of the data directory, as the file system spells them.
   QStringList Carpetas() const { return QDir(DirDatos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }

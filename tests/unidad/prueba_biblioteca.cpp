@@ -195,13 +195,13 @@ TEST_F(Biblioteca, FallaProgramadaEnLaEnesimaLlamada) {
        [&] { B::Archivo b; b.Abre(R("g.bin"), B::Archivo::Modo::Lectura); b.Cierra(); }},
       {B::Operacion::Listar, ENOMEDIUM, NumError::DiscoNoPreparado, [&] { B::Lista(R("*.*")); }},
       {B::Operacion::CrearCarpeta, ENOSPC, NumError::DiscoLleno, [&] { B::CreaCarpeta(R("c")); }},
-      {B::Operacion::Borrar, EACCES, NumError::PermisoDenegado, [&] { B::Borra(R("g.bin")); }},
       // Only EIO is the device's error; any other keeps a number of its own.
       {B::Operacion::Abrir, EMFILE, NumError::DemasiadosArchivos,
        [&] { B::Archivo b; b.Abre(R("g.bin"), B::Archivo::Modo::Lectura); }},
       {B::Operacion::Leer, EOVERFLOW, NumError::BaseSistema + EOVERFLOW,
        [&] { B::Archivo b; b.Abre(R("g.bin"), B::Archivo::Modo::Lectura); char c; b.Lee(&c, 1); }},
       {B::Operacion::Sincronizar, EIO, NumError::ErrorES, [&] { B::Sincroniza(R("g.bin")); }},
+      {B::Operacion::Borrar, EACCES, NumError::PermisoDenegado, [&] { B::Borra(R("g.bin")); }},
   };
   for (const auto& c : casos) {
     B::ProgramaFalla(c.op, 1, c.err);

@@ -41,6 +41,7 @@ TEST(EmpresaActual, NombreDelServidorOMotivoDelRechazo) {
     EXPECT_TRUE(RazonEmpresaInvalida(Bases().cMiBase).contains(QString::fromUtf8(c.motivo))) << c.delProducto;
 
     Guion().Reinicia();
+    if (*c.actual == 0) Guion().Responde(Boton::Aceptar, QStringLiteral("No se restauró nada"));
     EXPECT_EQ(RevisaEmpresaActual(), *c.actual != 0) << c.delProducto;
     if (*c.actual == 0) {
       ASSERT_EQ(Guion().Textos().size(), 1) << c.delProducto;
