@@ -41,6 +41,33 @@ std::map<QString, QStringList>& Apartados() {
 // earlier replacement never finished.
 const QString kMarca = QStringLiteral(".reemplazo-en-curso");
 
+// Hidden folder of the set-aside folder: what a later company of the same
+// run replaces (the company an earlier one restored), kept so that a failure
+// undoes only that company. The mark then names it in its first line.
+const QString kPrevia = QStringLiteral(".empresa-previa");
+const QString kMarcaPrevia = QStringLiteral("@") + kPrevia;
+
+// The folder a replacement that did not finish takes the company back from,
+// and the names of its files, as the mark says.
+QString FuenteDeMarca(const QString& apartado, QStringList& nombres) {
+  if (nombres.isEmpty() || nombres.front() != kMarcaPrevia) return apartado;
+  nombres.removeFirst();
+  return apartado + QLatin1Char('/') + kPrevia;
+}
+
+// Empties and removes the hidden folder of the previous company (best effort:
+// the next run empties it again before use).
+void QuitaPrevia(const QString& apartado) {
+  const QString previa = apartado + QLatin1Char('/') + kPrevia;
+  try {
+    if (!Biblioteca::ExisteCarpeta(previa)) return;
+    for (const QString& n : Biblioteca::Lista(previa + QStringLiteral("/*.*"), Biblioteca::Normal | Biblioteca::Oculto))
+      Biblioteca::Borra(previa + QLatin1Char('/') + n);
+    Biblioteca::BorraCarpetaVacia(previa);
+  } catch (const Falla&) {
+  }
+}
+
 void EscribeMarca(const QString& apartado, const QStringList& nombres) {
   Biblioteca::Archivo marca;
   marca.Abre(apartado + QLatin1Char('/') + kMarca, Biblioteca::Archivo::Modo::Escritura);
@@ -269,11 +296,12 @@ bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
   }
   bool repuesta = false;
   try {
-    const QStringList nombres = LeeMarca(apartado);
+    QStringList nombres = LeeMarca(apartado);
+    const QString fuente = FuenteDeMarca(apartado, nombres);
     ConexionPtr cnn;
     QString general;
     ConectaBdD(cnn, Bases().cRuta, general);
-    repuesta = PonDeVuelta(cnn, apartado, actual, nombres, ruta);
+    repuesta = PonDeVuelta(cnn, fuente, actual, nombres, ruta);
     if (repuesta) repuesta = QuitaMarca(apartado);
     libQTRM().CierraBdD(cnn);
   } catch (const Falla& f) {
@@ -328,7 +356,8 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   // 1. The current files, set aside. Only once per run: a later company of
   // the same run must not overwrite the copy of the database as it stood.
   const QString clave = apartado.toLower();
-  if (!Apartados().count(clave)) {
+  const bool yaApartada = Apartados().count(clave) > 0;
+  if (!yaApartada) {
     bool entera = false;
     QStringList nombres;
     try {
@@ -346,11 +375,33 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
     }
     Apartados()[clave] = nombres;
   }
-  const QStringList apartados = Apartados()[clave];
+  // Where a failure takes the company back from: the set-aside copy, or for
+  // a later company of this run, what the earlier one left.
+  QString fuente = apartado;
+  QStringList apartados = Apartados()[clave];
+  if (yaApartada) {
+    fuente = apartado + QLatin1Char('/') + kPrevia;
+    bool entera = false;
+    try {
+      QuitaPrevia(apartado);
+      apartados = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
+      entera = CopiaCarpeta(actual, fuente, ruta);
+    } catch (const Falla& f) {
+      Informa(TextoFalla(f));
+    }
+    if (!entera) {
+      Informa(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
+                             "la base de datos no se reemplazó.")
+                  .replace(QStringLiteral("XXX"), stActual)
+                  .replace(QStringLiteral("YYY"), fuente));
+      return false;
+    }
+  }
   try {
-    EscribeMarca(apartado, apartados);
-    // The set-aside copy is the one copy of the company once it is dropped.
-    SincronizaCarpeta(apartado, QStringList(apartados) << kMarca, ruta);
+    EscribeMarca(apartado, fuente == apartado ? apartados : QStringList(kMarcaPrevia) + apartados);
+    // The copy to go back to is the one copy of the company once it is dropped.
+    SincronizaCarpeta(fuente, apartados, ruta);
+    SincronizaCarpeta(apartado, {kMarca}, ruta);
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
                                 .replace(QStringLiteral("XXX"), stActual));
@@ -364,7 +415,7 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   // leaves the current database as it was.
   bool entera = false;
   try {
-    if (Biblioteca::ExisteCarpeta(actual)) BorraBase(cnnGeneral, stActual, actual, apartado);
+    if (Biblioteca::ExisteCarpeta(actual)) BorraBase(cnnGeneral, stActual, actual, fuente);
     cnnGeneral->Ejecuta(QStringLiteral("Flush tables"));
     entera = CopiaCarpeta(temporal, actual, ruta);
     // The restored company must be on the disk before its only other copy,
@@ -381,7 +432,7 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   }
   if (!entera) {
     // The temporary database stays as well.
-    if (PonDeVuelta(cnnGeneral, apartado, actual, apartados, ruta) && QuitaMarca(apartado)) {
+    if (PonDeVuelta(cnnGeneral, fuente, actual, apartados, ruta) && QuitaMarca(apartado)) {
       Informa(QStringLiteral("La base de datos 'XXX' quedó como estaba.").replace(QStringLiteral("XXX"), stActual) +
               dondeEstan);
     } else {
@@ -391,6 +442,7 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
     return false;
   }
   bool resultado = QuitaMarca(apartado);
+  if (yaApartada) QuitaPrevia(apartado);
 
   // 4. The temporary database goes, its restored reports kept.
   try {

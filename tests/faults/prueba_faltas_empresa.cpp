@@ -310,3 +310,53 @@ TEST_F(FaltaEmpresa, PrimerosVolumenesQueDifierenEnMayusculas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two companies in one run, the second one's restored files cannot all be
+// put in place (the disk fills up): only that company is undone, and the
+// live company keeps what the first one restored; the set-aside folder still
+// holds the company as it stood before the run.
+TEST_F(FaltaEmpresa, DosEmpresasYLaSegundaNoCabe) {
+  OpcionesRespaldo op;
+  EmpacaBase(QStringLiteral("fzorigen"), op);
+  const Sumas primera = sumasOrigen;
+  CreaEmpresaConDatos(QStringLiteral("fzorigen2"), 3);
+  op.sufijo = QStringLiteral("2");
+  EmpacaBase(QStringLiteral("fzorigen2"), op);
+  const QString viva = DirDatos() + Viva();
+  const Listado anteriores = ListaArchivos(viva);
+  FotoAntes();
+  Responde();
+  bool llena = false;
+  const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
+    Guion().AlProcesar([&] {
+      if (llena || !vista || vista->BaseRestaurada() != QStringLiteral("datos2")) return;
+      // The restored files are being copied into the live company's folder.
+      const int restaurados = static_cast<int>(QDir(DirDatos() + QStringLiteral("temporalita2")).entryList(QDir::Files).size());
+      const int enViva = static_cast<int>(QDir(viva).entryList(QDir::Files).size());
+      if (restaurados < 3 || enViva == 0 || enViva >= restaurados - 1) return;
+      llena = true;
+      Biblioteca::ProgramaFalla(Biblioteca::Operacion::Escribir, 1, ENOSPC);
+    });
+  });
+  Biblioteca::QuitaFallas();
+  const QString textos = Guion().Textos().join('\n');
+  EXPECT_TRUE(llena) << "the second replacement was not reached\n" << textos.toStdString();
+  EXPECT_EQ(fin, FinProceder::Incompleta) << textos.toStdString();
+  QString detalle;
+  VivaReemplazada(primera, ventasVivaAntes, detalle);
+  detalle.remove(QStringLiteral("quedó temporalita2; "));
+  EXPECT_TRUE(detalle.isEmpty()) << detalle.toStdString();
+  const QStringList apartado = Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva(),
+                                                                     [](const QString& r) { return r.startsWith('.'); }));
+  EXPECT_TRUE(apartado.isEmpty()) << apartado.join(", ").toStdString();
+  CompruebaFalla(fin == FinProceder::Incompleta, textos, {}, detalle.isEmpty() && apartado.isEmpty());
+
+  FotoAntes();
+  Responde();
+  const FinProceder otra = Engine();
+  CompruebaExito(otra == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), true);
+}
+
+}  // namespace
