@@ -354,49 +354,29 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   }
 
   // 1. The current files, set aside. Only once per run: a later company of
-  // the same run must not overwrite the copy of the database as it stood.
+  // the same run must not overwrite the copy of the database as it stood;
+  // what the earlier company left goes to the hidden folder beside it, the
+  // copy a failure of this company goes back to.
   const QString clave = apartado.toLower();
   const bool yaApartada = Apartados().count(clave) > 0;
-  if (!yaApartada) {
-    bool entera = false;
-    QStringList nombres;
-    try {
-      nombres = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
-      entera = CopiaCarpeta(actual, apartado, ruta);
-    } catch (const Falla& f) {
-      Informa(TextoFalla(f));
-    }
-    if (!entera) {
-      Informa(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
-                             "la base de datos no se reemplazó.")
-                  .replace(QStringLiteral("XXX"), stActual)
-                  .replace(QStringLiteral("YYY"), apartado));
-      return false;
-    }
-    Apartados()[clave] = nombres;
+  const QString fuente = yaApartada ? apartado + QLatin1Char('/') + kPrevia : apartado;
+  QStringList apartados;
+  bool copiada = false;
+  try {
+    if (yaApartada) QuitaPrevia(apartado);
+    apartados = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
+    copiada = CopiaCarpeta(actual, fuente, ruta);
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
   }
-  // Where a failure takes the company back from: the set-aside copy, or for
-  // a later company of this run, what the earlier one left.
-  QString fuente = apartado;
-  QStringList apartados = Apartados()[clave];
-  if (yaApartada) {
-    fuente = apartado + QLatin1Char('/') + kPrevia;
-    bool entera = false;
-    try {
-      QuitaPrevia(apartado);
-      apartados = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
-      entera = CopiaCarpeta(actual, fuente, ruta);
-    } catch (const Falla& f) {
-      Informa(TextoFalla(f));
-    }
-    if (!entera) {
-      Informa(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
-                             "la base de datos no se reemplazó.")
-                  .replace(QStringLiteral("XXX"), stActual)
-                  .replace(QStringLiteral("YYY"), fuente));
-      return false;
-    }
+  if (!copiada) {
+    Informa(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
+                           "la base de datos no se reemplazó.")
+                .replace(QStringLiteral("XXX"), stActual)
+                .replace(QStringLiteral("YYY"), fuente));
+    return false;
   }
+  if (!yaApartada) Apartados()[clave] = apartados;
   try {
     EscribeMarca(apartado, fuente == apartado ? apartados : QStringList(kMarcaPrevia) + apartados);
     // The copy to go back to is the one copy of the company once it is dropped.
