@@ -240,8 +240,14 @@ std::vector<EntradaEmpresa> LlenaEmpresas(const QString& carpeta, const QString&
   try {
     // The date code is compared as a name, not used as a pattern: a catalog
     // name holding "*" or "?" must not bring in other backups' volumes.
-    for (const QString& n : Biblioteca::Lista(c + QStringLiteral("???????E*.001")))
-      if (Biblioteca::MismoNombre(n.left(7), codigo)) volumenes << n;
+    for (const QString& n : Biblioteca::Lista(c + QStringLiteral("???????E*.001"))) {
+      if (!Biblioteca::MismoNombre(n.left(7), codigo)) continue;
+      // Names that differ only in case are one volume the Windows way (a
+      // set copied from two media): the company is listed, and restored, once.
+      bool repetido = false;
+      for (const QString& v : volumenes) repetido = repetido || Biblioteca::MismoNombre(v, n);
+      if (!repetido) volumenes << n;
+    }
   } catch (const Falla&) {
     return lineas;
   }

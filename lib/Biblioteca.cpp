@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ struct FallaProgramada {
 std::atomic<bool> gHayFallas{false};
 std::mutex gMutexFallas;
 std::vector<FallaProgramada> gFallas;
+std::atomic<std::int64_t> gEspacioFijo{-1};
+std::atomic<void (*)(const QString&)> gAlSincronizar{nullptr};
 
 // The errno a programmed fault gives this call of `op`, or 0.
 int ErrorProgramado(Operacion op) {
@@ -316,6 +319,41 @@ void IgualaDueno(const QString& ruta, const QString& referencia) {
   if (err != 0) throw FallaDeErrno(err, ruta);
 }
 
+void Sincroniza(const QString& ruta) {
+  const QString r = Resuelve(ruta);
+  if (auto aviso = gAlSincronizar.load()) aviso(r);
+  if (int err = ErrorProgramado(Operacion::Sincronizar)) throw FallaDeErrno(err, ruta);
+  int fd = ::open(Nativo(r).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw FallaDeErrno(errno, ruta);
+  int err = 0;
+  if (::fsync(fd) != 0) err = errno;
+  ::close(fd);
+  if (err != 0) throw FallaDeErrno(err, ruta);
+}
+
+std::int64_t EspacioLibre(const QString& ruta) {
+  const std::int64_t fijo = gEspacioFijo.load();
+  if (fijo >= 0) return fijo;
+  struct statvfs v;
+  if (::statvfs(Nativo(Resuelve(ruta)).constData(), &v) != 0) throw FallaDeErrno(errno, ruta);
+  return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
+}
+
+void Mueve(const QString& origen, const QString& destino) {
+  if (::rename(Nativo(Resuelve(origen)).constData(), Nativo(Resuelve(destino)).constData()) != 0)
+    throw FallaDeErrno(errno, origen);
+}
+
+void BorraCarpetaVacia(const QString& ruta) {
+  QString r = Resuelve(ruta);
+  while (r.size() > 1 && r.endsWith(u'/')) r.chop(1);
+  if (::rmdir(Nativo(r).constData()) != 0) {
+    int err = errno;
+    if (err == ENOTEMPTY) err = EEXIST;  // a folder that still holds something: an access error
+    throw FallaDeErrno(err, ruta);
+  }
+}
+
 // ---- Archivo ----
 
 Archivo::Archivo(Archivo&& o) noexcept : fd_(o.fd_), ruta_(std::move(o.ruta_)) { o.fd_ = -1; }
@@ -419,7 +457,12 @@ void ProgramaFalla(Operacion op, int n, int err) {
   gHayFallas.store(true, std::memory_order_relaxed);
 }
 
+void FijaEspacioLibre(std::int64_t bytes) { gEspacioFijo.store(bytes); }
+
+void AlSincronizar(void (*aviso)(const QString& ruta)) { gAlSincronizar.store(aviso); }
+
 void QuitaFallas() {
+  gEspacioFijo.store(-1);
   std::lock_guard<std::mutex> l(gMutexFallas);
   gFallas.clear();
   gHayFallas.store(false, std::memory_order_relaxed);

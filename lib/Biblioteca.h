@@ -46,6 +46,17 @@ void Borra(const QString& ruta);
 // 0660 for files, 0770 for folders. A symbolic link in its place is refused.
 void IgualaDueno(const QString& ruta, const QString& referencia);
 
+// Writes a file, or a folder's entries, through to the disk (fsync), so
+// that it survives a power cut. Throws Falla.
+void Sincroniza(const QString& ruta);
+// Bytes an unprivileged writer may still use on the file system of `ruta`.
+// Throws Falla.
+std::int64_t EspacioLibre(const QString& ruta);
+// Renames an entry (file or folder) within one file system. Throws Falla.
+void Mueve(const QString& origen, const QString& destino);
+// Removes an empty folder. Throws Falla.
+void BorraCarpetaVacia(const QString& ruta);
+
 // A file opened for byte-wise access. Every failure throws Falla.
 class Archivo {
  public:
@@ -79,8 +90,13 @@ class Archivo {
 // Fault seam for tests: make the n-th call (counted from 1 after the call to
 // ProgramaFalla) of one operation fail with errno `err`. Costs a single
 // check of a flag when nothing is programmed.
-enum class Operacion { Abrir, Leer, Escribir, Cerrar, Listar, CrearCarpeta, Borrar };
+enum class Operacion { Abrir, Leer, Escribir, Cerrar, Listar, CrearCarpeta, Borrar, Sincronizar };
 void ProgramaFalla(Operacion op, int n, int err);
 void QuitaFallas();
+// Fault seam for tests: EspacioLibre answers `bytes` (a negative value
+// returns to the real answer). QuitaFallas returns to it too.
+void FijaEspacioLibre(std::int64_t bytes);
+// Seam for tests: called with the path of every Sincroniza, before it syncs.
+void AlSincronizar(void (*aviso)(const QString& ruta));
 
 }  // namespace restaura::Biblioteca

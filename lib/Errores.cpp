@@ -1,6 +1,7 @@
 #include "lib/Errores.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace restaura {
 
@@ -24,7 +25,11 @@ Falla FallaDeErrno(int err, const QString& ruta) {
     case EBUSY: numero = NumError::AccesoRuta; texto = QStringLiteral("Error de acceso a la ruta o el archivo"); break;
     case ENAMETOOLONG:
     case EINVAL: numero = NumError::NombreIncorrecto; texto = QStringLiteral("Nombre o número de archivo incorrecto"); break;
-    default: numero = NumError::ErrorES; texto = QString::fromLocal8Bit(strerror(err)); break;
+    case EMFILE:
+    case ENFILE: numero = NumError::DemasiadosArchivos; texto = QStringLiteral("Demasiados archivos abiertos"); break;
+    // Only a real input/output error is the device's; anything else keeps
+    // its own number and the system's words.
+    default: numero = NumError::BaseSistema + err; texto = QString::fromLocal8Bit(strerror(err)); break;
   }
   if (!ruta.isEmpty()) texto += QStringLiteral(" (") + ruta + QStringLiteral(")");
   return Falla(numero, texto);

@@ -17,6 +17,10 @@ constexpr int DiscoNoPreparado = 71;    // no medium in the drive
 constexpr int AccesoRuta = 75;
 constexpr int RutaNoEncontrada = 76;
 constexpr int NombreIncorrecto = 52;
+constexpr int DemasiadosArchivos = 67;  // too many files open
+// Other errors of the system: this base plus the system's own error number,
+// so that each keeps its own number and is never taken for a device error.
+constexpr int BaseSistema = 1000;
 constexpr int ConexionCerrada = 3709;
 constexpr int CampoInexistente = 3265;
 constexpr int ServidorInalcanzable = -2147467259;

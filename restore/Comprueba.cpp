@@ -1,13 +1,8 @@
 #include "restore/Comprueba.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
@@ -27,7 +22,6 @@ namespace {
 constexpr std::int64_t kCabecera = 80;
 // Reading only, the check takes larger pieces than the restore's copy.
 constexpr std::int64_t kPiezaLectura = 1 << 20;
-constexpr std::int64_t kMargenMinimo = 64ll << 20;
 
 QString ConDiagonal(QString carpeta) {
   if (!carpeta.endsWith(QLatin1Char('/'))) carpeta += QLatin1Char('/');
@@ -41,17 +35,6 @@ QString TextoFalla(const Falla& f) {
 
 // Bytes of the plain files under a folder, links not followed: what setting
 // the folder aside copies.
-std::int64_t BytesDeCarpeta(const QString& carpeta) {
-  std::int64_t total = 0;
-  QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo i = it.fileInfo();
-    if (!i.isSymLink()) total += i.size();
-  }
-  return total;
-}
 
 // Reads one company's stream through its volumes to the catalog's end.
 class LecturaFlujo {
@@ -197,17 +180,6 @@ QString TextoBytes(std::int64_t bytes) {
   return QStringLiteral("%1 %2").arg(v, 0, 'f', 1).arg(QLatin1String(unidades[u]));
 }
 
-std::int64_t EspacioNecesario(std::int64_t totalRespaldo, Modo modo, std::int64_t bytesActual) {
-  std::int64_t n = totalRespaldo + std::max(kMargenMinimo, totalRespaldo / 10);
-  if (modo == Modo::ExceptuandoVentas) n += std::max(bytesActual, totalRespaldo);
-  return n;
-}
-
-std::int64_t EspacioLibre(const QString& carpeta) {
-  struct statvfs s;
-  if (::statvfs(QFile::encodeName(Biblioteca::Resuelve(carpeta)).constData(), &s) != 0) return -1;
-  return static_cast<std::int64_t>(s.f_bavail) * static_cast<std::int64_t>(s.f_frsize);
-}
 
 
 Comprobacion CompruebaRespaldo(const QString& carpeta, const QString& respaldo, Modo modo,
@@ -249,9 +221,13 @@ Comprobacion CompruebaRespaldo(const QString& carpeta, const QString& respaldo, 
     r.problemas << QStringLiteral("La carpeta de datos 'XXX' no existe").replace(QStringLiteral("XXX"), datos);
   } else {
     const std::int64_t actual =
-        carpetaActual.isEmpty() || !Biblioteca::ExisteCarpeta(carpetaActual) ? 0 : BytesDeCarpeta(carpetaActual);
+        carpetaActual.isEmpty() || !Biblioteca::ExisteCarpeta(carpetaActual) ? 0 : TamanoCarpeta(carpetaActual);
     r.necesarios = EspacioNecesario(total, modo, actual);
-    r.libres = EspacioLibre(datos);
+    try {
+      r.libres = Biblioteca::EspacioLibre(datos);
+    } catch (const Falla&) {
+      r.libres = -1;
+    }
     if (r.libres < 0)
       r.problemas << QStringLiteral("No se pudo saber el espacio libre de 'XXX'").replace(QStringLiteral("XXX"), datos);
     else if (r.libres < r.necesarios)

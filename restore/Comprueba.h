@@ -32,16 +32,6 @@ struct Comprobacion {
   bool PuedeRestaurarse() const;
 };
 
-// Bytes a restore of a set whose catalogs add up to `totalRespaldo` needs in
-// the data directory, in `modo`, when the current company's folder holds
-// `bytesActual`: the temporary database; in "everything but sales" the copy
-// of the current company set aside, or the restored files' copy into its
-// place while the temporary database still exists, whichever is larger; and
-// a margin for the server's own work (repairs, rebuilt tables, merged rows).
-std::int64_t EspacioNecesario(std::int64_t totalRespaldo, Modo modo, std::int64_t bytesActual);
-// Bytes free for the data directory's owner in the file system of
-// `carpeta`; -1 when it cannot be known.
-std::int64_t EspacioLibre(const QString& carpeta);
 
 // Checks the backup `respaldo` (a general catalog's name) of `carpeta` for a
 // restore in `modo` into `rutaDatos` over the current company `baseActual`.

@@ -13,6 +13,7 @@
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
+#include "restore/EmpresaActual.h"
 #include "restore/Nombres.h"
 #include "restore/Ventas.h"
 
@@ -41,6 +42,33 @@ std::map<QString, QStringList>& Apartados() {
 // so that no listing of plain files copies it. A run that finds it knows an
 // earlier replacement never finished.
 const QString kMarca = QStringLiteral(".reemplazo-en-curso");
+
+// Hidden folder of the set-aside folder: what a later company of the same
+// run replaces (the company an earlier one restored), kept so that a failure
+// undoes only that company. The mark then names it in its first line.
+const QString kPrevia = QStringLiteral(".empresa-previa");
+const QString kMarcaPrevia = QStringLiteral("@") + kPrevia;
+
+// The folder a replacement that did not finish takes the company back from,
+// and the names of its files, as the mark says.
+QString FuenteDeMarca(const QString& apartado, QStringList& nombres) {
+  if (nombres.isEmpty() || nombres.front() != kMarcaPrevia) return apartado;
+  nombres.removeFirst();
+  return apartado + QLatin1Char('/') + kPrevia;
+}
+
+// Empties and removes the hidden folder of the previous company (best effort:
+// the next run empties it again before use).
+void QuitaPrevia(const QString& apartado) {
+  const QString previa = apartado + QLatin1Char('/') + kPrevia;
+  try {
+    if (!Biblioteca::ExisteCarpeta(previa)) return;
+    for (const QString& n : Biblioteca::Lista(previa + QStringLiteral("/*.*"), Biblioteca::Normal | Biblioteca::Oculto))
+      Biblioteca::Borra(previa + QLatin1Char('/') + n);
+    Biblioteca::BorraCarpetaVacia(previa);
+  } catch (const Falla&) {
+  }
+}
 
 void EscribeMarca(const QString& apartado, const QStringList& nombres) {
   Biblioteca::Archivo marca;
@@ -182,13 +210,79 @@ void ApartaReportes(const QString& temporal, const QString& apartado, const QStr
                                           QStringLiteral("' de los reportes restaurados"));
 }
 
+// Files the server keeps for a database or its tables; anything else in a
+// database folder is a stray file "Drop database" leaves behind.
+bool EsArchivoDelServidor(const QString& nombre) {
+  static const QStringList extensiones = {QStringLiteral("frm"), QStringLiteral("myd"), QStringLiteral("myi"),
+                                          QStringLiteral("opt"), QStringLiteral("trg"), QStringLiteral("trn"),
+                                          QStringLiteral("par"), QStringLiteral("arz"), QStringLiteral("arm"),
+                                          QStringLiteral("mad"), QStringLiteral("mai"), QStringLiteral("ibd"),
+                                          QStringLiteral("isl"), QStringLiteral("cfg")};
+  const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
+  return punto >= 0 && extensiones.contains(nombre.mid(punto + 1).toLower());
+}
+
+// Drops a database. "Drop database" removes every table and then fails
+// (1010) when the folder holds files it does not know (Thumbs.db,
+// desktop.ini, a text file, a subfolder): with no table left the drop has
+// done its work, so those files go too and the folder with them. With
+// `apartado`, what the set-aside folder does not hold yet is moved there
+// (a file it holds is the copy already set aside); without it they are
+// deleted (the temporary database's own files, already copied). Any other
+// failure, or a table still there, is thrown.
+void BorraBase(ConexionPtr& cnn, const QString& nombre, const QString& carpeta, const QString& apartado) {
+  try {
+    cnn->Ejecuta(QStringLiteral("Drop database ") + Id(nombre));
+    return;
+  } catch (const Falla&) {
+    if (!Biblioteca::ExisteCarpeta(carpeta)) throw;
+    const QStringList quedan =
+        Biblioteca::Lista(carpeta + QStringLiteral("/*.*"), Biblioteca::Normal | Biblioteca::Oculto | Biblioteca::Directorio);
+    for (const QString& n : quedan)
+      if (EsArchivoDelServidor(n)) throw;
+    for (const QString& n : quedan) {
+      const QString de = carpeta + QLatin1Char('/') + n;
+      const bool esCarpeta = Biblioteca::ExisteCarpeta(de);
+      if (apartado.isEmpty()) {
+        if (esCarpeta) throw;
+        Biblioteca::Borra(de);
+        continue;
+      }
+      QString a = apartado + QLatin1Char('/') + n;
+      if (!esCarpeta && Biblioteca::ExisteArchivo(a)) {
+        Biblioteca::Borra(de);
+        continue;
+      }
+      for (int i = 2; Biblioteca::ExisteArchivo(a) || Biblioteca::ExisteCarpeta(a); ++i)
+        a = apartado + QLatin1Char('/') + n + QStringLiteral(" (%1)").arg(i);
+      Biblioteca::Mueve(de, a);
+    }
+    Biblioteca::BorraCarpetaVacia(carpeta);
+  }
+}
+
+// Writes the files `nombres` of `carpeta`, the folder itself and the data
+// directory's entry of it through to the disk: what the next step relies on
+// must survive a power cut.
+void SincronizaCarpeta(const QString& carpeta, const QStringList& nombres, const QString& rutaDestino) {
+  for (const QString& n : nombres) Biblioteca::Sincroniza(carpeta + QLatin1Char('/') + n);
+  Biblioteca::Sincroniza(carpeta);
+  Biblioteca::Sincroniza(rutaDestino);
+}
+
 }  // namespace
 
 void IniciaApartados() { Apartados().clear(); }
 
+bool ReemplazoPendiente(const QString& rutaDestino) {
+  const QString base = EmpresaActual();
+  return !base.isEmpty() &&
+         Biblioteca::ExisteArchivo(rutaDestino + QStringLiteral("dsh") + base + QLatin1Char('/') + kMarca);
+}
+
 bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
-  const QString base = Bases().cMiBase;
-  if (!EsNombreSimple(base)) return true;  // the restore itself refuses it
+  const QString base = EmpresaActual();
+  if (base.isEmpty()) return true;  // the restore itself refuses it
   const QString ruta = vista.RutaDestino();
   const QString apartado = ruta + QStringLiteral("dsh") + base;
   if (!Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) return true;
@@ -202,11 +296,12 @@ bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
   }
   bool repuesta = false;
   try {
-    const QStringList nombres = LeeMarca(apartado);
+    QStringList nombres = LeeMarca(apartado);
+    const QString fuente = FuenteDeMarca(apartado, nombres);
     ConexionPtr cnn;
     QString general;
     ConectaBdD(cnn, Bases().cRuta, general);
-    repuesta = PonDeVuelta(cnn, apartado, actual, nombres, ruta);
+    repuesta = PonDeVuelta(cnn, fuente, actual, nombres, ruta);
     if (repuesta) repuesta = QuitaMarca(apartado);
     libQTRM().CierraBdD(cnn);
   } catch (const Falla& f) {
@@ -257,31 +352,38 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   }
 
   // 1. The current files, set aside. Only once per run: a later company of
-  // the same run must not overwrite the copy of the database as it stood.
+  // the same run must not overwrite the copy of the database as it stood;
+  // what the earlier company left goes to the hidden folder beside it, the
+  // copy a failure of this company goes back to.
   const QString clave = apartado.toLower();
-  if (!Apartados().count(clave)) {
-    bool entera = false;
-    QStringList nombres;
-    try {
-      nombres = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
-      entera = CopiaCarpeta(actual, apartado, ruta);
-    } catch (const Falla& f) {
-      Informa(TextoFalla(f));
-    }
-    if (!entera) {
-      Informa(Rellena(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
-                                     "la base de datos no se reemplazó."),
-                      {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), apartado}}));
-      return false;
-    }
-    Apartados()[clave] = nombres;
-  }
-  const QStringList apartados = Apartados()[clave];
+  const bool yaApartada = Apartados().count(clave) > 0;
+  const QString fuente = yaApartada ? apartado + QLatin1Char('/') + kPrevia : apartado;
+  QStringList apartados;
+  bool copiada = false;
   try {
-    EscribeMarca(apartado, apartados);
+    if (yaApartada) QuitaPrevia(apartado);
+    apartados = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
+    copiada = CopiaCarpeta(actual, fuente, ruta);
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
+  }
+  if (!copiada) {
+    Informa(Rellena(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
+                                   "la base de datos no se reemplazó."),
+                    {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), fuente}}));
+    return false;
+  }
+  if (!yaApartada) Apartados()[clave] = apartados;
+  try {
+    EscribeMarca(apartado, fuente == apartado ? apartados : QStringList(kMarcaPrevia) + apartados);
+    // The copy to go back to is the one copy of the company once it is dropped.
+    SincronizaCarpeta(fuente, apartados, ruta);
+    SincronizaCarpeta(apartado, {kMarca}, ruta);
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
                                 .replace(QStringLiteral("XXX"), stActual));
+    // Nothing was dropped: no later run has anything to put back.
+    if (Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) QuitaMarca(apartado);
     return false;
   }
 
@@ -296,18 +398,23 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
   // leaves the current database as it was.
   bool entera = false;
   try {
-    if (Biblioteca::ExisteCarpeta(actual)) cnnGeneral->Ejecuta(QStringLiteral("Drop database ") + Id(stActual));
+    if (Biblioteca::ExisteCarpeta(actual)) BorraBase(cnnGeneral, stActual, actual, fuente);
     cnnGeneral->Ejecuta(QStringLiteral("Flush tables"));
     entera = CopiaCarpeta(temporal, actual, ruta);
+    // The restored company must be on the disk before its only other copy,
+    // the temporary database, is dropped.
+    if (entera)
+      SincronizaCarpeta(actual, Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal), ruta);
     if (!entera)
       Informa(Rellena(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'."),
                       {{QStringLiteral("ZZZ"), temporal}, {QStringLiteral("XXX"), actual}}));
   } catch (const Falla& f) {
     Informa(TextoFalla(f));
+    entera = false;
   }
   if (!entera) {
     // The temporary database stays as well.
-    if (PonDeVuelta(cnnGeneral, apartado, actual, apartados, ruta) && QuitaMarca(apartado)) {
+    if (PonDeVuelta(cnnGeneral, fuente, actual, apartados, ruta) && QuitaMarca(apartado)) {
       Informa(QStringLiteral("La base de datos 'XXX' quedó como estaba.").replace(QStringLiteral("XXX"), stActual) +
               dondeEstan);
     } else {
@@ -317,11 +424,12 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
     return false;
   }
   bool resultado = QuitaMarca(apartado);
+  if (yaApartada) QuitaPrevia(apartado);
 
   // 4. The temporary database goes, its restored reports kept.
   try {
     ApartaReportes(temporal, apartado, ruta);
-    cnnGeneral->Ejecuta(QStringLiteral("Drop database ") + Id(stTemporal));
+    BorraBase(cnnGeneral, stTemporal, temporal, QString());
   } catch (const Falla& f) {
     Informa(TextoFalla(f) + dondeEstan);
     resultado = false;

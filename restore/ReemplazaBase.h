@@ -27,6 +27,10 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
 // nothing must be restored.
 bool RecuperaReemplazoInterrumpido(VistaRestaura& vista);
 
+// True while a replacement of the current company that did not finish
+// needs its set-aside folder and the temporary database to be put right.
+bool ReemplazoPendiente(const QString& rutaDestino);
+
 // A new run of "&Proceder" begins: set-aside folders filled by earlier runs
 // may be refreshed again. Within one run a set-aside folder is filled once,
 // so that it keeps the database as it stood before the run.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/BitacoraRestaura.h"
+#include "restore/EmpresaActual.h"
 #include "restore/Nombres.h"
 #include "restore/OtrasConexiones.h"
 #include "restore/ReemplazaBase.h"
@@ -29,8 +31,14 @@ constexpr std::int64_t kCabecera = 80;
 
 const QString kTitulo = QStringLiteral("ERROR");
 
+// An error reading a volume: the one that blames the backup's medium.
+class FallaDeLectura : public Falla {
+ public:
+  explicit FallaDeLectura(const Falla& f) : Falla(f) {}
+};
+
 void MuestraFalla(const Falla& f) {
-  if (f.Numero() == NumError::ErrorES) {
+  if (f.Numero() == NumError::ErrorES && dynamic_cast<const FallaDeLectura*>(&f)) {
     UI().Mensaje(QStringLiteral("Error de I/O con el dispositivo de lectura"), kTitulo, Icono::Critico);
   } else {
     UI().Mensaje(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()), kTitulo,
@@ -118,7 +126,7 @@ class Extraccion {
       // A volume shorter than its header holds no stream bytes: the next
       // volume is asked for when the first byte is needed.
       const std::int64_t cabecera = std::min(kCabecera, std::max<std::int64_t>(quedan_, 0));
-      volumen_.Lee(pieza_.data(), cabecera);
+      LeeVolumen(cabecera);
       quedan_ -= cabecera;
 
       PreparaCarpetaTemporal(rutaDestino, carpetaTemporal);
@@ -193,7 +201,7 @@ class Extraccion {
                   std::int64_t& resto, std::int64_t longitud) {
     UI().ProcesaEventos();
     if (c > 0) {
-      volumen_.Lee(pieza_.data(), c);
+      LeeVolumen(c);
       salida.Escribe(pieza_.data(), c);
     }
     restaurado_ += c;
@@ -201,6 +209,14 @@ class Extraccion {
     Dibuja(PorcentajeRedondeado(deArchivo, longitud), PorcentajeRedondeado(restaurado_, total_));
     resto -= c;
     quedan_ -= c;
+  }
+
+  void LeeVolumen(std::int64_t n) {
+    try {
+      volumen_.Lee(pieza_.data(), n);
+    } catch (const Falla& f) {
+      throw FallaDeLectura(f);
+    }
   }
 
   void Dibuja(int deArchivo, int total) {
@@ -234,6 +250,62 @@ bool TomaCandado(Candado& candado, const QString& rutaDestino) {
   return false;
 }
 
+QString Megas(std::int64_t bytes, bool haciaArriba) {
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  const double r = haciaArriba ? std::ceil(mb * 10.0) / 10.0 : std::floor(mb * 10.0) / 10.0;
+  return QString::number(r, 'f', 1);
+}
+
+// A full disk must never reach the server, which waits for space instead of
+// failing: before anything is written, the data directory must have room for
+// the set, the set-aside copy of the current company (when it replaces it),
+// and as much again as the set for the repairs, the rebuilds and the copy
+// into place, with a small reserve. What an earlier run left in the temporary
+// folder is emptied first, so it counts as free.
+bool HayEspacio(VistaRestaura& vista, const QString& rutaDestino, const QString& carpetaTemporal,
+                std::int64_t total) {
+  const std::int64_t apartado = EmpresaActual().isEmpty() ? 0 : TamanoCarpeta(rutaDestino + EmpresaActual());
+  const std::int64_t necesario = EspacioNecesario(total, vista.ModoRestauracion(), apartado);
+  std::int64_t libre = 0;
+  try {
+    libre = Biblioteca::EspacioLibre(rutaDestino) + TamanoCarpeta(carpetaTemporal);
+  } catch (const Falla& f) {
+    MuestraFalla(f);
+    return false;
+  }
+  if (libre >= necesario) return true;
+  MuestraError(Rellena(QStringLiteral("No hay espacio suficiente en 'XXX' para restaurar 'YYY': se necesitan NNN MB "
+                                      "y hay LLL MB libres. No se restauró nada de esta empresa."),
+                       {{QStringLiteral("XXX"), rutaDestino},
+                        {QStringLiteral("YYY"), vista.BaseRestaurada()},
+                        {QStringLiteral("NNN"), Megas(necesario, true)},
+                        {QStringLiteral("LLL"), Megas(libre, false)}}));
+  return false;
+}
+
+// What an extraction that failed wrote goes, so that a partial database
+// neither holds the disk nor mixes into a later run (a whole one, whose later
+// steps failed, stays for a look; the next run empties it first); unless a
+// replacement that did not finish still needs it to be put right.
+void DescartaTemporal(const QString& rutaDestino, const QString& carpetaTemporal) {
+  if (ReemplazoPendiente(rutaDestino)) return;
+  try {
+    QString carpeta = carpetaTemporal;
+    while (carpeta.endsWith(QLatin1Char('/'))) carpeta.chop(1);
+    if (!Biblioteca::ExisteCarpeta(carpeta) || QFileInfo(carpeta).isSymLink()) return;
+    const QString real = Biblioteca::Resuelve(carpeta);
+    const QString reportes = Biblioteca::Resuelve(real + QStringLiteral("/reportes"));
+    if (Biblioteca::ExisteCarpeta(reportes) && !QFileInfo(reportes).isSymLink()) {
+      VaciaCarpeta(reportes);
+      Biblioteca::BorraCarpetaVacia(reportes);
+    }
+    VaciaCarpeta(real);
+    Biblioteca::BorraCarpetaVacia(real);
+  } catch (const Falla&) {
+    // Anything left is emptied by the next run before it writes.
+  }
+}
+
 PasoVerificacion& PasoPosterior() {
   static PasoVerificacion paso;
   return paso;
@@ -247,7 +319,7 @@ bool LeeCatalogoEmpresa(const QString& rutaCatalogo, std::vector<EntradaCatalogo
   try {
     catalogo = LeeCatalogo(rutaCatalogo);
   } catch (const Falla& f) {
-    MuestraFalla(f);
+    MuestraFalla(FallaDeLectura(f));  // the catalog is on the backup's medium
     return false;
   }
   total = 0;
@@ -270,7 +342,7 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   vista.PonTexto(Control::Label5, vista.BaseRestaurada());
   vista.PonTexto(Control::Label7, QStringLiteral("Porcentaje restaurado"));
 
-  // The path as typed (not trimmed), unlike the company listing.
+  // The folder the company list came from (the view gives it trimmed).
   QString ruta = vista.TextoRuta();
   if (!ruta.endsWith(QLatin1Char('/'))) ruta += QLatin1Char('/');
   const QString rutaDestino = vista.RutaDestino();
@@ -280,12 +352,16 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   std::vector<EntradaCatalogo> catalogo;
   std::int64_t total = 0;
   if (!LeeCatalogoEmpresa(ruta + base + QStringLiteral(".cat"), catalogo, total)) return false;
+  if (!HayEspacio(vista, rutaDestino, carpetaTemporal, total)) return false;
 
   bool resultado;
   {
     Extraccion extraccion(vista, ruta, base, catalogo, total);
     resultado = extraccion.Ejecuta(carpetaTemporal, rutaDestino);
-    if (!resultado) return false;
+    if (!resultado) {
+      DescartaTemporal(rutaDestino, carpetaTemporal);
+      return false;
+    }
 
     extraccion.DibujaCompleto();
 
@@ -383,7 +459,7 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
   QStringList restauradas, fallidas;
   // A replacement that an earlier run left half done is undone first; if
   // it cannot be, nothing is restored over it.
-  const bool recuperada = RecuperaReemplazoInterrumpido(vista);
+  const bool recuperada = RevisaEmpresaActual() && RecuperaReemplazoInterrumpido(vista);
   std::int16_t k = 0;
   for (const EntradaEmpresa& empresa : empresas) {
     if (!recuperada) {
@@ -411,6 +487,25 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
 
   MensajeFinal(vista, restauradas, fallidas);
   return fallidas.isEmpty() && !restauradas.isEmpty() ? FinProceder::Completa : FinProceder::Incompleta;
+}
+
+
+std::int64_t TamanoCarpeta(const QString& carpeta) {
+  std::int64_t total = 0;
+  QString real = Biblioteca::Resuelve(carpeta);
+  while (real.size() > 1 && real.endsWith(QLatin1Char('/'))) real.chop(1);
+  if (QFileInfo(real).isSymLink()) return 0;
+  for (const QFileInfo& a : QDir(real).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (!a.isSymLink()) total += a.size();
+  const QString reportes = real + QStringLiteral("/reportes");
+  if (QFileInfo(reportes).isDir() && !QFileInfo(reportes).isSymLink()) total += TamanoCarpeta(reportes);
+  return total;
+}
+
+std::int64_t EspacioNecesario(std::int64_t totalRespaldo, Modo modo, std::int64_t bytesActual) {
+  constexpr std::int64_t kReserva = 16 * 1024 * 1024;
+  const std::int64_t apartado = modo == Modo::ExceptuandoVentas ? bytesActual : 0;
+  return totalRespaldo + apartado + totalRespaldo + kReserva;
 }
 
 }  // namespace restaura

@@ -40,6 +40,17 @@ void PonPasoVerificacion(PasoVerificacion paso);
 // first volume.
 QString BaseDeEmpresa(const EntradaEmpresa& empresa);
 
+// Bytes a restore of a set whose catalogs add up to `totalRespaldo` needs
+// free in the data directory before it writes: the set, the set-aside copy of
+// the current company (`bytesActual`, when it replaces it) and as much again
+// as the set for the repairs, the rebuilds and the copy into place, with a
+// small reserve. A full disk must never reach the server, which waits for
+// space instead of failing. The restore and the check of a set both hold to it.
+std::int64_t EspacioNecesario(std::int64_t totalRespaldo, Modo modo, std::int64_t bytesActual);
+// Bytes of the plain files of a database folder and of its "reportes"
+// subfolder (0 when there is none; links are not followed).
+std::int64_t TamanoCarpeta(const QString& carpeta);
+
 enum class FinProceder { SinRespaldos, NoConfirmada, Completa, Incompleta, OtraEnCurso, ConOtrasConexiones };
 
 // What "&Proceder" does about other connections to the companies' databases

@@ -10,6 +10,7 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
+#include "restore/EmpresaActual.h"
 #include "restore/Nombres.h"
 #include "startup/BasesDD.h"
 
@@ -193,12 +194,12 @@ bool RetiraVentasParaReemplazo(ConexionPtr& cnn, const QString& rutaDestino, con
 
 bool TrataVentas(Modo modo, const QString& carpetaTemporal, const QString& rutaDestino) {
   if (modo == Modo::AcumuladaVentas) return ApartaVentas(carpetaTemporal);
-  const QString base = Bases().cMiBase;
+  const QString base = EmpresaActual();
   // Without a known current database there are no sales to keep, and the
   // live database must not be replaced by the backup's old sales.
-  if (base.isEmpty() || !EsNombreSimple(base)) {
+  if (base.isEmpty()) {
     UI().Mensaje(QStringLiteral("No se conoce la base de datos actual ('XXX'): no se pueden conservar sus ventas")
-                     .replace(QStringLiteral("XXX"), NombreVisible(base)),
+                     .replace(QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)),
                  QStringLiteral("ERROR"), Icono::Critico);
     return false;
   }

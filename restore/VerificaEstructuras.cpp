@@ -10,6 +10,7 @@
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
+#include "restore/EmpresaActual.h"
 #include "restore/Nombres.h"
 #include "restore/ReemplazaBase.h"
 #include "sales/AcumulaVentas.h"
@@ -256,6 +257,59 @@ void BuscaTablas(ConexionPtr& cnn, const QString& tabla, bool& existe, bool& hay
   libQTRM().CierraTabla(r);
 }
 
+// Whether the server's words ask for the table to be upgraded first: files
+// written by an older server ("Upgrade required. Please do REPAIR TABLE",
+// "Table rebuild required. Please do ALTER TABLE ... FORCE"), which a repair
+// from the definition alone cannot read ("Failed generating table from .frm
+// file").
+bool PideActualizar(const Reparacion& rep) {
+  for (const auto& fila : rep.filas)
+    for (const QString& v : fila)
+      if (v.contains(QLatin1String("Upgrade required"), Qt::CaseInsensitive) ||
+          v.contains(QLatin1String("rebuild required"), Qt::CaseInsensitive) ||
+          v.contains(QLatin1String("Failed generating table from .frm"), Qt::CaseInsensitive))
+        return true;
+  return false;
+}
+
+// "Check table": OK, or the server's words.
+Reparacion RevisaTabla(ConexionPtr& base, const QString& stBase, const QString& tabla) {
+  Reparacion rep;
+  ResultadoPtr r = base->Ejecuta(QStringLiteral("Check table ") + Id(stBase) + QLatin1Char('.') + Id(tabla));
+  if (r) rep = LeeReparacion(*r);
+  return rep;
+}
+
+// Repairs a table from its files. A table written by an older server is
+// upgraded as the server asks (a plain "Repair table", and when that is not
+// enough "Alter table ... force"), then checked; only a table that still
+// cannot be used fails, with the server's words.
+Reparacion ReparaOActualiza(ConexionPtr& base, const QString& stBase, const QString& tabla) {
+  Reparacion rep = ReparaTabla(base, stBase, tabla);
+  if (rep.correcta || !PideActualizar(rep)) return rep;
+  const QString nombre = Id(stBase) + QLatin1Char('.') + Id(tabla);
+  const QString pedido = rep.mensaje;
+  Reparacion revision;
+  try {
+    if (ResultadoPtr r = base->Ejecuta(QStringLiteral("Repair table ") + nombre)) {
+      const Reparacion plana = LeeReparacion(*r);
+      if (plana.correcta) revision = RevisaTabla(base, stBase, tabla);
+    }
+    if (!revision.correcta) {
+      base->Ejecuta(QStringLiteral("Alter table ") + nombre + QStringLiteral(" force"));
+      revision = RevisaTabla(base, stBase, tabla);
+    }
+  } catch (const Falla& f) {
+    revision.correcta = false;
+    revision.mensaje = f.Descripcion();
+  }
+  if (!revision.correcta)
+    revision.mensaje = pedido + (revision.mensaje.isEmpty() || revision.mensaje == pedido
+                                     ? QString()
+                                     : QStringLiteral(" / ") + revision.mensaje);
+  return revision;
+}
+
 // Steps of one reference table. False after a failure that was reported.
 bool VerificaTabla(VistaRestaura& vista, ConexionPtr& general, ConexionPtr& base, const QString& stBase,
                    const QString& tabla) {
@@ -280,7 +334,7 @@ bool VerificaTabla(VistaRestaura& vista, ConexionPtr& general, ConexionPtr& base
 
   Dibuja(&vista.Barra(Control::Porcen2), 0);
 
-  const Reparacion rep = ReparaTabla(base, stBase, tabla);
+  const Reparacion rep = ReparaOActualiza(base, stBase, tabla);
   if (!rep.correcta) {
     Error(QStringLiteral("No se pudo reparar la tabla 'XXX': ").replace(QStringLiteral("XXX"), tabla) +
           rep.mensaje + QStringLiteral("\rLa empresa no se restauró."));
@@ -346,7 +400,7 @@ QStringList ReparaCarpeta(ConexionPtr& base, const QString& stBase, const QStrin
       fallidas << QStringLiteral("'%1': no es el archivo de una tabla").arg(NombreVisible(archivo));
       continue;
     }
-    const Reparacion rep = ReparaTabla(base, stBase, tabla);
+    const Reparacion rep = ReparaOActualiza(base, stBase, tabla);
     if (!rep.correcta) fallidas << QStringLiteral("'%1': %2").arg(tabla, rep.mensaje);
   }
   return fallidas;
@@ -380,6 +434,7 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   QString nombreGeneral;
   ConectaBdD(general, Bases().cRuta, nombreGeneral);
   if (!general || !general->Abierta()) return false;  // reported by ConectaBdD
+  ConfirmaEmpresaActual(general);
 
   ResultadoPtr referencia;
   QString textoReferencia = QStringLiteral("estructuras where NombreTabla<>'zzz' order by NombreTabla,Numero");
@@ -422,7 +477,7 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
 
   bool resultado = true;
   if (vista.ModoRestauracion() == Modo::ExceptuandoVentas) {
-    resultado = ReemplazaBase(vista, general, Bases().cMiBase, stBase);
+    resultado = ReemplazaBase(vista, general, EmpresaActual(), stBase);
   } else {
     resultado = AcumulaVentas(vista, stBase);
   }

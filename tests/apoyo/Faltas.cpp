@@ -20,6 +20,13 @@
 
 namespace restaura::pruebas {
 
+Boton ConfirmaYRinde(const Caja& c) {
+  if (c.titulo == QStringLiteral("Restaurar")) return Boton::Si;
+  if (c.botones == Botones::AceptarCancelar) return Boton::Cancelar;
+  if (c.botones == Botones::SiNo) return Boton::No;
+  return Boton::Aceptar;
+}
+
 namespace {
 
 // Writes a settings file; throws, since SetUp cannot go on without it.

@@ -28,9 +28,15 @@
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/ServidorPruebas.h"
 #include "apoyo/VistaPrueba.h"
+#include "lib/Interfaz.h"
 #include "restore/Restaura.h"
 
 namespace restaura::pruebas {
+
+struct Caja;
+// The scripted answers of an engine run: the confirmation yes, every other
+// question the answer that gives up (Cancel, No).
+Boton ConfirmaYRinde(const Caja& c);
 
 // CHECKSUM TABLE of every table of a database: table -> checksum.
 using Sumas = std::map<QString, QString>;

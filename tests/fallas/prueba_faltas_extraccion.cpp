@@ -251,6 +251,11 @@ TEST_F(FaltaExtraccion, DiscoLlenoYErrorDeLectura) {
       {"archivo-sin-permiso", Biblioteca::Operacion::Abrir, 5, EACCES, QStringLiteral("Error No. 70")},
       {"catalogo-ilegible", Biblioteca::Operacion::Leer, 1, EIO,
        QStringLiteral("Error de I/O con el dispositivo de lectura")},
+      // Errors of the data directory do not blame the backup's medium.
+      {"demasiados-archivos", Biblioteca::Operacion::Abrir, 5, EMFILE, QStringLiteral("Error No. 67")},
+      {"error-es-al-escribir", Biblioteca::Operacion::Escribir, 3, EIO, QStringLiteral("Error No. 57")},
+      {"error-desconocido", Biblioteca::Operacion::Escribir, 3, EOVERFLOW,
+       QStringLiteral("Error No. %1").arg(NumError::BaseSistema + EOVERFLOW)},
   };
   EmpacaEnVolumenes();
   for (const Caso& k : casos) {
@@ -263,6 +268,11 @@ TEST_F(FaltaExtraccion, DiscoLlenoYErrorDeLectura) {
     const QStringList textos = Guion().Textos();
     EXPECT_TRUE(textos.join('\n').contains(k.mensaje)) << k.caso << "\n" << textos.join('\n').toStdString();
     EXPECT_TRUE(textos.last().contains(QStringLiteral("No se restauró: datos1"))) << k.caso;
+    if (!k.mensaje.contains(QStringLiteral("dispositivo de lectura"))) {
+      EXPECT_FALSE(textos.join('\n').contains(QStringLiteral("dispositivo de lectura"))) << k.caso;
+    }
+    // What the failed run extracted does not stay to hold the disk.
+    EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists()) << k.caso;
     CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'), QString::fromLatin1(k.caso));
   }
   Guion().Reinicia();

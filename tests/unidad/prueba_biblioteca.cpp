@@ -195,6 +195,12 @@ TEST_F(Biblioteca, FallaProgramadaEnLaEnesimaLlamada) {
        [&] { B::Archivo b; b.Abre(R("g.bin"), B::Archivo::Modo::Lectura); b.Cierra(); }},
       {B::Operacion::Listar, ENOMEDIUM, NumError::DiscoNoPreparado, [&] { B::Lista(R("*.*")); }},
       {B::Operacion::CrearCarpeta, ENOSPC, NumError::DiscoLleno, [&] { B::CreaCarpeta(R("c")); }},
+      // Only EIO is the device's error; any other keeps a number of its own.
+      {B::Operacion::Abrir, EMFILE, NumError::DemasiadosArchivos,
+       [&] { B::Archivo b; b.Abre(R("g.bin"), B::Archivo::Modo::Lectura); }},
+      {B::Operacion::Leer, EOVERFLOW, NumError::BaseSistema + EOVERFLOW,
+       [&] { B::Archivo b; b.Abre(R("g.bin"), B::Archivo::Modo::Lectura); char c; b.Lee(&c, 1); }},
+      {B::Operacion::Sincronizar, EIO, NumError::ErrorES, [&] { B::Sincroniza(R("g.bin")); }},
       {B::Operacion::Borrar, EACCES, NumError::PermisoDenegado, [&] { B::Borra(R("g.bin")); }},
   };
   for (const auto& c : casos) {
@@ -259,3 +265,28 @@ TEST_F(Biblioteca, NombresEnDiscoEnWindows1252) {
   B::Borra(R("COMPAÑIA/año.RPT"));
   EXPECT_NE(::access((carpeta + "Compa\xf1ia/A\xd1O.rpt").constData(), F_OK), 0);
 }
+
+namespace {
+
+TEST_F(Biblioteca, SincronizaMueveYEspacioLibre) {
+  Escribe(R("Tabla.MYD"), "x");
+  B::Sincroniza(R("tabla.myd"));  // any case, as every name
+  B::Sincroniza(tmp.path());
+  EXPECT_EQ(NumeroDe([&] { B::Sincroniza(R("no-hay")); }), NumError::ArchivoNoEncontrado);
+
+  B::CreaCarpeta(R("c"));
+  B::Mueve(R("tabla.myd"), R("c/Tabla.MYD"));
+  EXPECT_EQ(Contenido(R("c/Tabla.MYD")), "x");
+  EXPECT_NE(NumeroDe([&] { B::BorraCarpetaVacia(R("c")); }), 0);  // not empty
+  B::Borra(R("c/Tabla.MYD"));
+  B::BorraCarpetaVacia(R("C/"));
+  EXPECT_FALSE(QFileInfo(R("c")).exists());
+
+  EXPECT_GT(B::EspacioLibre(tmp.path()), 0);
+  B::FijaEspacioLibre(12345);
+  EXPECT_EQ(B::EspacioLibre(tmp.path()), 12345);
+  B::QuitaFallas();
+  EXPECT_NE(B::EspacioLibre(tmp.path()), 12345);
+}
+
+}  // namespace

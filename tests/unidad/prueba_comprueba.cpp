@@ -15,6 +15,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "lib/Candado.h"
 #include "restore/Comprueba.h"
+#include "restore/Restaura.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -199,12 +200,13 @@ TEST_F(Comprueba, FaltaEspacioCuandoLaCopiaApartadaNoCabe) {
 
 TEST_F(Comprueba, EspacioNecesarioSegunElModo) {
   constexpr std::int64_t M = 1 << 20;
-  // Everything but the sales: the temporary database, plus the larger of the
-  // set-aside copy and the restored files' copy, plus a margin.
-  EXPECT_EQ(EspacioNecesario(1000 * M, Modo::ExceptuandoVentas, 300 * M), 1000 * M + 1000 * M + 100 * M);
-  EXPECT_EQ(EspacioNecesario(1000 * M, Modo::ExceptuandoVentas, 3000 * M), 1000 * M + 3000 * M + 100 * M);
-  EXPECT_EQ(EspacioNecesario(1000 * M, Modo::AcumuladaVentas, 3000 * M), 1000 * M + 100 * M);
-  EXPECT_EQ(EspacioNecesario(1 * M, Modo::AcumuladaVentas, 0), 1 * M + 64 * M);
+  // The same figure the restore holds to before it extracts: the set, the
+  // set-aside copy of the current company when it is replaced, the set again
+  // for the repairs and the copy into place, and a reserve.
+  EXPECT_EQ(EspacioNecesario(1000 * M, Modo::ExceptuandoVentas, 300 * M), 1000 * M + 300 * M + 1000 * M + 16 * M);
+  EXPECT_EQ(EspacioNecesario(1000 * M, Modo::ExceptuandoVentas, 3000 * M), 1000 * M + 3000 * M + 1000 * M + 16 * M);
+  EXPECT_EQ(EspacioNecesario(1000 * M, Modo::AcumuladaVentas, 3000 * M), 1000 * M + 1000 * M + 16 * M);
+  EXPECT_EQ(EspacioNecesario(1 * M, Modo::AcumuladaVentas, 0), 1 * M + 1 * M + 16 * M);
 }
 
 TEST_F(Comprueba, UnaRestauracionEnCursoSeVeSinTomarElCandado) {

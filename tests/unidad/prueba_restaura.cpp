@@ -214,8 +214,8 @@ TEST_F(Extraccion, CancelarUnVolumenPosteriorNoSigueConElPasoDeVentas) {
   auto vista = Vista(respaldos, datos);
 
   EXPECT_FALSE(Restaura(vista, set.base, 1));
-  // The sales step of the accumulating mode would have deleted clientes.MYD.
-  EXPECT_EQ(Lee(Temporal() + "clientes.MYD"), Patron(10, 1));
+  // The partial extraction is removed, not handed to the sales step.
+  EXPECT_FALSE(QFileInfo::exists(Temporal()));
   EXPECT_NE(vista.barra2.valores.back(), 100);
   EXPECT_EQ(Guion().punteros.back(), false);
 }
@@ -321,7 +321,9 @@ TEST_F(Extraccion, FallaAMitadDeCopiaTerminaConUnSoloMensaje) {
   struct Caso { Biblioteca::Operacion op; int err; const char* mensaje; };
   const Caso casos[] = {
       {Biblioteca::Operacion::Escribir, ENOSPC, "Error No. 61: "},
-      {Biblioteca::Operacion::Escribir, EIO, "Error de I/O con el dispositivo de lectura"},
+      // Writing into the data directory is not the reading device's error.
+      {Biblioteca::Operacion::Escribir, EIO, "Error No. 57: "},
+      {Biblioteca::Operacion::Abrir, EMFILE, "Error No. 67: "},
       {Biblioteca::Operacion::Leer, EIO, "Error de I/O con el dispositivo de lectura"},
       {Biblioteca::Operacion::Leer, EACCES, "Error No. 70: "},
       {Biblioteca::Operacion::Abrir, EROFS, "Error No. 70: "},
@@ -349,8 +351,8 @@ TEST_F(Extraccion, FallaAMitadDeCopiaTerminaConUnSoloMensaje) {
 
     EXPECT_FALSE(Restaura(vista, set.base, 1)) << c.mensaje;
     EXPECT_EQ(Guion().Cajas().size(), 1u) << c.mensaje;
-    // clientes.MYD would be gone if the sales step had run.
-    EXPECT_TRUE(QFileInfo::exists(destino + "temporalita1/clientes.MYD")) << c.mensaje;
+    // What the failed extraction wrote does not stay behind.
+    EXPECT_FALSE(QFileInfo::exists(destino + "temporalita1")) << c.mensaje;
     EXPECT_EQ(Guion().punteros.back(), false);
     Biblioteca::QuitaFallas();
   }
