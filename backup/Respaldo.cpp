@@ -138,7 +138,7 @@ QString RevisaCarpetaRespaldos(const QString& texto, QStringList& respaldos) {
     respaldos = Biblioteca::Lista(carpeta + QStringLiteral("???????G.CAT"));
   } catch (const Falla& f) {
     // a folder that exists but cannot be read
-    return QStringLiteral("Error No.") + NumeroConEspacio(f.Numero()) + QStringLiteral(": ") + f.Descripcion();
+    return TextoError(f, FormaNumero::ComoTexto);
   }
   if (respaldos.isEmpty())
     return Rellena(QStringLiteral("La ruta indicada ('XXX') no contiene respaldos"), {{QStringLiteral("XXX"), escrita}});
@@ -309,8 +309,7 @@ bool PideDisco(std::int16_t& disco, const QString& carpeta, const QString& base,
       // unreadable, must not hold the user in an endless loop.
       const QString texto = e.Numero() == NumError::DiscoNoPreparado
                                 ? QStringLiteral("No hay disco en esa unidad")
-                                : QStringLiteral("Error No.") + NumeroConEspacio(e.Numero()) +
-                                      QStringLiteral(": ") + e.Descripcion();
+                                : TextoError(e, FormaNumero::ComoTexto);
       if (UI().Mensaje(texto, titulo, Icono::Error, Botones::AceptarCancelar, Boton::Aceptar) ==
           Boton::Cancelar)
         return false;

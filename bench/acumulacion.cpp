@@ -18,7 +18,7 @@
 #include "lib/Interfaz.h"
 #include "consola/VistaConsola.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 

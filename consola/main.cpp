@@ -21,7 +21,7 @@
 #include "restore/Comprueba.h"
 #include "restore/Restaura.h"
 #include "consola/VistaConsola.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Componentes.h"
 #include "startup/Principal.h"
 

@@ -7,7 +7,8 @@
 
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
+#include "lib/Errores.h"
 
 namespace restaura {
 
@@ -203,8 +204,7 @@ QString InsertaRegistro(ConexionPtr& cnnBdD, ResultadoPtr& rstTipos, const QStri
       texto = QStringLiteral("No existe el campo '") + campos[i] + QStringLiteral("' en la tabla '") +
               stTabla + QLatin1Char('\'');
     } else if (f.Numero() == NumError::SentenciaRechazada) {
-      texto = QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + stTabla +
-              QStringLiteral("' es incorrecto: ") + parteCampos + parteValores;
+      texto = TextoValorIncorrecto(stTabla, parteCampos + parteValores);
     } else {
       texto = QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + stTabla +
               QStringLiteral("'. Favor de revisar los valores enviados");

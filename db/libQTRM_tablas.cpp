@@ -8,6 +8,7 @@
 #include "lib/Interfaz.h"
 #include "lib/Regional.h"
 #include "lib/libQTRM.h"
+#include "lib/Errores.h"
 
 namespace restaura {
 
@@ -147,8 +148,7 @@ QString LibQTRM::ActualizaRegistro(ConexionPtr& cnnBdD, ResultadoPtr& tipos, con
       texto = QStringLiteral("No existe el campo '") + campos[i] + QStringLiteral("' en la tabla '") +
               tabla + QLatin1Char('\'');
     } else if (f.Numero() == NumError::SentenciaRechazada) {
-      texto = QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + tabla +
-              QStringLiteral("' es incorrecto: ") + sql;
+      texto = TextoValorIncorrecto(tabla, sql);
     } else {
       texto = QStringLiteral("Sucedió un error al tratar de actualizar registros en la tabla '") + tabla +
               QStringLiteral("'. Favor de revisar los valores enviados");

@@ -35,6 +35,17 @@ Falla FallaDeErrno(int err, const QString& ruta) {
   return Falla(numero, texto);
 }
 
+QString TextoError(int numero, const QString& descripcion, FormaNumero forma) {
+  const QString n = forma == FormaNumero::Blanco ? QStringLiteral(" ") + QString::number(numero)
+                                                 : NumeroConEspacio(numero);
+  return QStringLiteral("Error No.") + n + QStringLiteral(": ") + descripcion;
+}
+
+QString TextoValorIncorrecto(const QString& tabla, const QString& detalle) {
+  return QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + tabla +
+         QStringLiteral("' es incorrecto: ") + detalle;
+}
+
 QString NumeroConEspacio(int numero) {
   return numero < 0 ? QString::number(numero) : QStringLiteral(" ") + QString::number(numero);
 }

@@ -42,6 +42,21 @@ class Falla : public std::runtime_error {
 // The number and description of a C library errno, as the program reports it.
 Falla FallaDeErrno(int err, const QString& ruta = {});
 
+// The one text of an error the program reports as it is: "Error No.", the
+// number, ": " and the description. The restore's own handlers write one
+// blank before the number (Blanco); the disk prompt and the replacement
+// write the number as the platform converts it, a blank only when it is not
+// negative (ComoTexto).
+enum class FormaNumero { Blanco, ComoTexto };
+QString TextoError(int numero, const QString& descripcion, FormaNumero forma = FormaNumero::Blanco);
+inline QString TextoError(const Falla& f, FormaNumero forma = FormaNumero::Blanco) {
+  return TextoError(f.Numero(), f.Descripcion(), forma);
+}
+
+// The message of a row the server refused for one of its values, written
+// the same wherever a row is added or changed.
+QString TextoValorIncorrecto(const QString& tabla, const QString& detalle);
+
 // Number as the platform's number-to-text conversion writes it:
 // a leading blank when not negative, a minus sign otherwise.
 QString NumeroConEspacio(int numero);

@@ -6,9 +6,10 @@
 #include "lib/Biblioteca.h"
 #include "lib/Bitacora.h"
 #include "lib/libQTRM.h"
-#include "restore/Nombres.h"
+#include "lib/Nombres.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
+#include "db/EmpresaActual.h"
 
 namespace restaura {
 
@@ -107,7 +108,7 @@ void AnotaFinEmpresa(const VistaRestaura& vista, bool restaurada, int marca) {
                   2);
   }
   // Where the former company went; after a failure the boxes above say it.
-  const QString actual = Bases().cMiBase;
+  const QString actual = EmpresaActual();
   if (restaurada && vista.ModoRestauracion() == Modo::ExceptuandoVentas && EsNombreSimple(actual)) {
     const QString apartado = vista.RutaDestino() + QStringLiteral("dsh") + actual;
     if (Biblioteca::ExisteCarpeta(apartado))

@@ -11,7 +11,7 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "restore/Nombres.h"
+#include "lib/Nombres.h"
 #include "restore/Restaura.h"
 
 namespace restaura {
@@ -30,7 +30,7 @@ QString ConDiagonal(QString carpeta) {
 
 QString TextoFalla(const Falla& f) {
   if (f.Numero() == NumError::ErrorES) return QStringLiteral("Error de I/O con el dispositivo de lectura");
-  return QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion());
+  return TextoError(f);
 }
 
 // Bytes of the plain files under a folder, links not followed: what setting

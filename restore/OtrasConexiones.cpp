@@ -5,7 +5,8 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
+#include "db/EmpresaActual.h"
 
 namespace restaura {
 
@@ -25,11 +26,9 @@ bool LeeConexiones(std::vector<ConexionAjena>& lista) {
   }
   bool leida = true;
   try {
-    lista = OtrasConexiones(cnn, {Bases().cMiBase, QStringLiteral("duruzerivorar")}, {QStringLiteral("datos")});
+    lista = OtrasConexiones(cnn, {EmpresaActual(), QStringLiteral("duruzerivorar")}, {QStringLiteral("datos")});
   } catch (const Falla& f) {
-    UI().Mensaje(QStringLiteral("No se pudo consultar quién más está conectado al servidor: Error No. %1: %2")
-                     .arg(f.Numero())
-                     .arg(f.Descripcion()),
+    UI().Mensaje(QStringLiteral("No se pudo consultar quién más está conectado al servidor: ") + TextoError(f),
                  QStringLiteral("ERROR"), Icono::Critico);
     leida = false;
   }
@@ -47,7 +46,7 @@ bool RevisaOtrasConexiones(bool pregunta) {
     if (!LeeConexiones(lista)) return true;
     if (lista.empty()) return true;
     QString texto = QStringLiteral("Hay otras conexiones a las bases de datos de las empresas (la actual es 'XXX'):")
-                        .replace(QStringLiteral("XXX"), Bases().cMiBase);
+                        .replace(QStringLiteral("XXX"), EmpresaActual());
     for (const ConexionAjena& c : lista) texto += QLatin1Char('\r') + DescribeConexion(c);
     texto += QStringLiteral("\rPara restaurar es necesario que ningún usuario esté utilizando el sistema.");
     if (!pregunta) {

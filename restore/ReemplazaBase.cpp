@@ -6,15 +6,15 @@
 #include <map>
 
 #include "db/TempDeODBC.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
-#include "restore/EmpresaActual.h"
-#include "restore/Nombres.h"
+#include "db/EmpresaActual.h"
+#include "lib/Nombres.h"
 #include "restore/Ventas.h"
 
 namespace restaura {
@@ -26,7 +26,7 @@ const QString kTitulo = QStringLiteral("Error al copiar información");
 void Informa(const QString& texto) { UI().Mensaje(texto, kTitulo, Icono::Critico); }
 
 QString TextoFalla(const Falla& f) {
-  return QStringLiteral("Error No.") + NumeroConEspacio(f.Numero()) + QStringLiteral(": ") + f.Descripcion();
+  return TextoError(f, FormaNumero::ComoTexto);
 }
 
 // Set-aside folders filled in this run (paths compared without regard to

@@ -15,8 +15,8 @@
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/BitacoraRestaura.h"
-#include "restore/EmpresaActual.h"
-#include "restore/Nombres.h"
+#include "db/EmpresaActual.h"
+#include "lib/Nombres.h"
 #include "restore/OtrasConexiones.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
@@ -41,7 +41,7 @@ void MuestraFalla(const Falla& f) {
   if (f.Numero() == NumError::ErrorES && dynamic_cast<const FallaDeLectura*>(&f)) {
     UI().Mensaje(QStringLiteral("Error de I/O con el dispositivo de lectura"), kTitulo, Icono::Critico);
   } else {
-    UI().Mensaje(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()), kTitulo,
+    UI().Mensaje(TextoError(f), kTitulo,
                  Icono::Critico);
   }
 }

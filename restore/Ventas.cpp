@@ -10,9 +10,9 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "restore/EmpresaActual.h"
-#include "restore/Nombres.h"
-#include "startup/BasesDD.h"
+#include "db/EmpresaActual.h"
+#include "lib/Nombres.h"
+#include "lib/BasesDD.h"
 
 namespace restaura {
 
@@ -28,7 +28,7 @@ const char* const kApartadas[] = {
     "tickets.frm", "ticketsdetalle.frm", "devolucionpdv.frm", "devolucionpdvdet.frm"};
 
 void MuestraFalla(const Falla& f) {
-  UI().Mensaje(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()),
+  UI().Mensaje(TextoError(f),
                QStringLiteral("ERROR"), Icono::Critico);
 }
 
@@ -199,7 +199,7 @@ bool TrataVentas(Modo modo, const QString& carpetaTemporal, const QString& rutaD
   // live database must not be replaced by the backup's old sales.
   if (base.isEmpty()) {
     UI().Mensaje(QStringLiteral("No se conoce la base de datos actual ('XXX'): no se pueden conservar sus ventas")
-                     .replace(QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)),
+                     .replace(QStringLiteral("XXX"), NombreVisible(EmpresaActual())),
                  QStringLiteral("ERROR"), Icono::Critico);
     return false;
   }

@@ -35,7 +35,7 @@ bool RetiraVentasParaReemplazo(ConexionPtr& cnn, const QString& rutaDestino, con
 
 // The sales step of a restore in `modo`, on the temporary database folder
 // `carpetaTemporal` (ending in "/"); the current database is
-// rutaDestino + Bases().cMiBase.
+// rutaDestino + EmpresaActual().
 bool TrataVentas(Modo modo, const QString& carpetaTemporal, const QString& rutaDestino);
 
 }  // namespace restaura

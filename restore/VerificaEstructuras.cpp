@@ -10,11 +10,12 @@
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
-#include "restore/EmpresaActual.h"
-#include "restore/Nombres.h"
+#include "db/EmpresaActual.h"
+#include "lib/Nombres.h"
 #include "restore/ReemplazaBase.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
+#include "lib/Errores.h"
 
 namespace restaura {
 
@@ -52,8 +53,7 @@ void Dibuja(CuadroPorcentaje* barra, int porcentaje) {
 
 void InformaFallaCopia(const Falla& f, const QString& destino) {
   if (f.Numero() == NumError::SentenciaRechazada) {
-    Error(QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + destino +
-          QStringLiteral("' es incorrecto: ") + f.Descripcion());
+    Error(TextoValorIncorrecto(destino, f.Descripcion()));
   } else {
     Error(QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + destino +
           QStringLiteral("'. Favor de revisar los valores enviados\r") + f.Descripcion());

@@ -15,7 +15,7 @@ namespace restaura {
 // of the reference against its definition and rebuilds the ones that differ
 // (through the scratch table `tablitatmp`); tables the backup lacks are
 // created empty. At the end, in mode ExceptuandoVentas, ReemplazaBase puts
-// the temporary database in place of Bases().cMiBase.
+// the temporary database in place of EmpresaActual().
 // `stBase` (the temporary database) is lower-cased in the caller's variable.
 // True only when every step succeeded. A repair that fails, a rebuild that
 // could not copy every row, a connection that did not open: reported, false,

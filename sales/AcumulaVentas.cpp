@@ -18,7 +18,8 @@
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "lib/VistaRestaura.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
+#include "db/EmpresaActual.h"
 
 namespace restaura {
 
@@ -94,8 +95,7 @@ bool EsFatal(const Falla& f) {
 void InformaRechazo(int numero, const QString& tabla, const QString& sql) {
   QString texto;
   if (numero == NumError::SentenciaRechazada) {
-    texto = QStringLiteral("Uno de los valores enviados para grabarse en la tabla '") + tabla +
-            QStringLiteral("' es incorrecto: ") + sql;
+    texto = TextoValorIncorrecto(tabla, sql);
   } else {
     texto = QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + tabla +
             QStringLiteral("'. Favor de revisar los valores enviados");
@@ -690,7 +690,7 @@ class Acumulacion {
 // company or a database of the server itself: it is dropped at the end.
 void VerificaTemporal(const QString& base) {
   static const QRegularExpression nombre(QStringLiteral("^[a-z0-9_]+$"));
-  const QString actual = Bases().cMiBase.trimmed().toLower();
+  const QString actual = EmpresaActual();
   static const QStringList propias{"duruzerivorar", "mysql", "information_schema", "performance_schema", "sys"};
   if (!nombre.match(base).hasMatch() || base == actual || propias.contains(base))
     throw Falla(NumError::NombreIncorrecto,
@@ -724,9 +724,9 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal, Res
   resumen = ResumenAcumulacion{};
   QString temporal = sTemporal;
   resumen.base = temporal.toLower();
-  QString actual = Bases().cMiBase;
+  QString actual = EmpresaActual();
   VerificaTemporal(temporal.toLower());
-  if (actual.trimmed().isEmpty())
+  if (actual.isEmpty())
     throw Falla(NumError::NombreIncorrecto, QStringLiteral("No se sabe cuál es la empresa actual"));
 
   ConexionPtr a, b;
@@ -786,7 +786,7 @@ bool AcumulaVentas(VistaRestaura& vista, const QString& sTemporal) {
     ok = AcumulaVentas(sTemporal, vista.CarpetaTemporal(), resumen);
   } catch (const Falla& f) {
     vista.InformaAcumulacion(resumen);
-    UI().Mensaje(QStringLiteral("Error No. %1: %2").arg(f.Numero()).arg(f.Descripcion()), QStringLiteral("ERROR"),
+    UI().Mensaje(TextoError(f), QStringLiteral("ERROR"),
                  Icono::Critico);
     return false;
   }
@@ -819,7 +819,7 @@ QStringList TextoAcumulacion(const ResumenAcumulacion& resumen) {
     return t;
   };
   QStringList r;
-  r << QStringLiteral("Acumulación de ventas de '%1' en '%2':").arg(resumen.base, Bases().cMiBase.toLower());
+  r << QStringLiteral("Acumulación de ventas de '%1' en '%2':").arg(resumen.base, EmpresaActual());
   r << pasada(QStringLiteral("Tickets"), resumen.ventas, false);
   r << pasada(QStringLiteral("Devoluciones"), resumen.devoluciones, true);
   if (resumen.ventas.propias + resumen.devoluciones.propias > 0) r << TextoPropias(resumen);

@@ -39,7 +39,7 @@ struct OpcionesAcumulacion {
   int ventasPorBloque = 10000;
 };
 
-// Merges the sales of the temporary database `sTemporal` into Bases().cMiBase
+// Merges the sales of the temporary database `sTemporal` into EmpresaActual()
 // on the server Bases().cRuta: tickets first, then returns, in the order of
 // their backup numbers; each under the next free number of its counter in
 // `sistema` ("Venta" over tickets.Venta, "DevolucionPdV" over

@@ -3,6 +3,7 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 "$raiz/scripts/instala.sh"
+"$raiz/scripts/capas.sh"
 "$raiz/scripts/compila.sh" "$raiz/build"
 cd "$raiz/build"
 # The tests register the ODBC driver in folders of their own; an empty

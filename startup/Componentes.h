@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 namespace restaura::varnel5 {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Componentes.h"
 
 namespace restaura {

@@ -12,7 +12,7 @@
 #include "ventanas/frmRestaura.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Componentes.h"
 #include "startup/Principal.h"
 

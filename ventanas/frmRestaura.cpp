@@ -26,7 +26,7 @@
 #include "restore/BitacoraRestaura.h"
 #include "restore/Restaura.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Principal.h"
 
 namespace restaura {
@@ -320,8 +320,7 @@ CuadroPorcentaje& frmRestaura::Barra(Control c) {
 QString frmRestaura::CarpetaRespaldos() const { return CarpetaDeRespaldos(txtRuta->text()); }
 
 void frmRestaura::MuestraFalla(int numero, const QString& descripcion) {
-  UI().Mensaje(QStringLiteral("Error No.") + NumeroConEspacio(numero) + QStringLiteral(": ") +
-                   descripcion,
+  UI().Mensaje(TextoError(numero, descripcion, FormaNumero::ComoTexto),
                QStringLiteral("ERROR"), Icono::Error);
 }
 

@@ -15,7 +15,7 @@
 #include "backup/Respaldo.h"
 #include "db/Odbc.h"
 #include "lib/Biblioteca.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Componentes.h"
 
 namespace restaura::pruebas {

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <stdexcept>
 
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 namespace restaura::pruebas {
 

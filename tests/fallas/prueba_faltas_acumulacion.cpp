@@ -12,7 +12,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "db/Odbc.h"
 #include "db/TempDeODBC.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;

@@ -12,7 +12,7 @@
 #include "apoyo/ServidorPruebas.h"
 #include "db/Odbc.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using restaura::pruebas::Caja;

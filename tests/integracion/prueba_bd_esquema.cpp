@@ -9,7 +9,7 @@
 #include "apoyo/ServidorPruebas.h"
 #include "db/TempDeODBC.h"
 #include "lib/libQTRM.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using restaura::pruebas::Guion;

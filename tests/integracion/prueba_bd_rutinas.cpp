@@ -10,7 +10,7 @@
 #include "db/TempDeODBC.h"
 #include "lib/Interfaz.h"
 #include "lib/Regional.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using restaura::pruebas::Guion;

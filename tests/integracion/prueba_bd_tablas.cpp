@@ -8,7 +8,7 @@
 #include "db/TempDeODBC.h"
 #include "lib/Regional.h"
 #include "lib/libQTRM.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using restaura::pruebas::Guion;

@@ -19,7 +19,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using restaura::pruebas::Graba;

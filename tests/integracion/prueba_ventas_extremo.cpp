@@ -15,7 +15,7 @@
 #include "apoyo/VistaPrueba.h"
 #include "backup/Respaldo.h"
 #include "restore/Restaura.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;

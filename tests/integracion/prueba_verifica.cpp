@@ -15,7 +15,7 @@
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using restaura::pruebas::Guion;

@@ -21,7 +21,7 @@
 #include "restore/BitacoraRestaura.h"
 #include "restore/Restaura.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Principal.h"
 #include "ventanas/frmRestaura.h"
 

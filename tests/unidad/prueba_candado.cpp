@@ -18,7 +18,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "ventanas/frmRestaura.h"
 #include "lib/Candado.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Principal.h"
 
 using namespace restaura;
@@ -56,7 +56,9 @@ TEST(Candado, UnSoloDuenoQueSeNombraALosDemas) {
 TEST(Candado, UnDuenoMuertoNoBloquea) {
   QTemporaryDir datos;
   QProcess dueno;
-  dueno.start("flock", {"-o", Candado::Archivo(datos.path()), "sleep", "60"});
+  // The process that holds the lock is the one killed: the shell opens the
+  // file, locks it and becomes `sleep`, which keeps the descriptor.
+  dueno.start("sh", {"-c", "exec 9>>\"$1\" && flock -x 9 && exec sleep 60", "sh", Candado::Archivo(datos.path())});
   ASSERT_TRUE(dueno.waitForStarted());
   Candado c;
   QElapsedTimer reloj;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "apoyo/InterfazGuion.h"
-#include "restore/EmpresaActual.h"
-#include "startup/BasesDD.h"
+#include "db/EmpresaActual.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;

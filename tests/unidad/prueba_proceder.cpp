@@ -15,7 +15,7 @@
 #include "restore/Restaura.h"
 #include "lib/Plantilla.h"
 #include "sales/AcumulaVentas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "startup/Principal.h"
 
 #include <QLabel>

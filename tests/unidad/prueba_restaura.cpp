@@ -15,7 +15,7 @@
 #include "apoyo/VistaPrueba.h"
 #include "lib/Biblioteca.h"
 #include "restore/Restaura.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;

@@ -25,7 +25,7 @@
 #include "ventanas/frmRestaura.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 #include "ventanas/Form1.h"
 #include "startup/Principal.h"
 

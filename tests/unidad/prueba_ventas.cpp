@@ -13,7 +13,7 @@
 #include "lib/Biblioteca.h"
 #include "restore/Restaura.h"
 #include "restore/Ventas.h"
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;

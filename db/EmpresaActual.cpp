@@ -1,12 +1,12 @@
-#include "restore/EmpresaActual.h"
+#include "db/EmpresaActual.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "restore/Nombres.h"
-#include "startup/BasesDD.h"
+#include "lib/Nombres.h"
+#include "lib/BasesDD.h"
 
 namespace restaura {
 

@@ -1,4 +1,4 @@
-#include "restore/Nombres.h"
+#include "lib/Nombres.h"
 
 namespace restaura {
 

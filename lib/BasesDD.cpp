@@ -1,4 +1,4 @@
-#include "startup/BasesDD.h"
+#include "lib/BasesDD.h"
 
 namespace restaura {
 
