@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -367,7 +368,7 @@ QString Campo::Nombre() const { return r_->columnas_.at(i_).nombre; }
 int Campo::Tipo() const { return r_->columnas_.at(i_).tipo; }
 QString Campo::Valor() const {
   r_->VerificaFila();
-  return r_->filas_[static_cast<size_t>(r_->pos_)].Valor(static_cast<size_t>(i_));
+  return r_->filas_[static_cast<size_t>(r_->pos_ - r_->base_)].Valor(static_cast<size_t>(i_));
 }
 
 // ---------------------------------------------------------------- Resultado
@@ -378,36 +379,184 @@ ResultadoPtr Resultado::Abre(const ConexionPtr& cnn, const QString& sql) {
   return res;
 }
 
+namespace {
+
+// Rows of a piece; a result no larger than one is read as the server gives it.
+constexpr int kTrozo = 2000;
+
+// The parts of "Select campos from tabla [where condicion] [order by
+// columnas]" when the query is nothing else (no limit, grouping, join,
+// distinct or second statement): rows that can be read again by ranges of the
+// table's key.
+bool PartesDeLectura(const QString& sql, QString& campos, QString& tabla, QString& condicion, QStringList& orden) {
+  static const QRegularExpression forma(
+      QStringLiteral("^\\s*select\\s+(.+?)\\s+from\\s+([^\\s;,()]+)(?:\\s+where\\s+(.+?))?"
+                     "(?:\\s+order\\s+by\\s+([\\w`.,\\s]+?))?\\s*;?\\s*$"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression otraCosa(
+      QStringLiteral("\\b(order\\s+by|limit|group\\s+by|having|union|join|procedure|into|for\\s+update|"
+                     "lock\\s+in|distinct|distinctrow|sql_calc_found_rows|over)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (!UnaSolaSentencia(sql)) return false;
+  auto m = forma.match(sql);
+  if (!m.hasMatch()) return false;
+  campos = m.captured(1);
+  tabla = m.captured(2);
+  condicion = m.captured(3);
+  orden.clear();
+  for (QString c : m.captured(4).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    c = c.trimmed().remove(QLatin1Char('`'));
+    if (c.contains(QRegularExpression(QStringLiteral("\\s")))) {
+      // "col asc" keeps the order of the key; anything else does not
+      const QStringList partes = c.split(QRegularExpression(QStringLiteral("\\s+")));
+      if (partes.size() != 2 || partes[1].compare(QLatin1String("asc"), Qt::CaseInsensitive) != 0) return false;
+      c = partes[0];
+    }
+    orden << c.section(QLatin1Char('.'), -1).toLower();
+  }
+  if (campos.contains(otraCosa) || condicion.contains(otraCosa)) return false;
+  if (campos.contains(QRegularExpression(QStringLiteral("\\bfrom\\b"), QRegularExpression::CaseInsensitiveOption)))
+    return false;
+  return true;
+}
+
+}  // namespace
+
 void Resultado::AbreEn(const ConexionPtr& cnn, const QString& sql) {
   abierto_ = false;
   filas_.clear();
   pos_ = 0;
+  base_ = 0;
+  completo_ = true;
+  lectura_ = Lectura{};
+  total_ = -1;
   if (!cnn || !cnn->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
   cnn_ = cnn;
   sentencia_ = sql;
   tabla_ = TablaDe(sql);
+  lectura_.posible = PartesDeLectura(sql, lectura_.campos, lectura_.tabla, lectura_.condicion, lectura_.orden);
   Reconsulta();
 }
 
-void Resultado::Reconsulta() {
+void* Resultado::EjecutaLectura(const QString& sql, const QString& queHacia) {
   if (!cnn_ || !cnn_->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
   PasaPorSeam();
-  ManejadorSentencia s;
-  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cnn_->dbc_), &s.st);
-  QByteArray q = sentencia_.toUtf8();
-  SQLRETURN r = SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), static_cast<SQLINTEGER>(q.size()));
-  if (r != SQL_NO_DATA && !SQL_SUCCEEDED(r))
-    throw FallaDeManejador(SQL_HANDLE_STMT, s.st, QStringLiteral("abrir"));
-  Llena(s.st);
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cnn_->dbc_), &st);
+  QByteArray q = sql.toUtf8();
+  SQLRETURN r = SQLExecDirectA(st, reinterpret_cast<SQLCHAR*>(q.data()), static_cast<SQLINTEGER>(q.size()));
+  if (r != SQL_NO_DATA && !SQL_SUCCEEDED(r)) {
+    FallaBD f = FallaDeManejador(SQL_HANDLE_STMT, st, queHacia);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    throw f;
+  }
+  return st;
 }
 
-void Resultado::Llena(void* sentencia) {
+void Resultado::Reconsulta() {
+  ManejadorSentencia s;
+  base_ = 0;
+  completo_ = true;
+  total_ = -1;
+  lectura_.clave.clear();
+  lectura_.ultima.clear();
+  if (!lectura_.posible) {
+    s.st = static_cast<SQLHSTMT>(EjecutaLectura(sentencia_, QStringLiteral("abrir")));
+    Llena(s.st);
+    return;
+  }
+  // One row more than a piece tells whether the result fits in one.
+  QString sql = sentencia_.trimmed();
+  while (sql.endsWith(QLatin1Char(';'))) sql = sql.chopped(1).trimmed();
+  s.st = static_cast<SQLHSTMT>(
+      EjecutaLectura(sql + QStringLiteral(" limit ") + QString::number(kTrozo + 1), QStringLiteral("abrir")));
+  Llena(s.st);
+  if (filas_.size() <= static_cast<size_t>(kTrozo)) return;
+  if (LeePorTrozos()) return;
+  // No primary key to read it by: the whole result, as the server gives it.
+  ManejadorSentencia todo;
+  todo.st = static_cast<SQLHSTMT>(EjecutaLectura(sentencia_, QStringLiteral("abrir")));
+  Llena(todo.st);
+}
+
+// Reads the result again from its first row, by pieces in the order of the
+// table's primary key. False when the table has none.
+bool Resultado::LeePorTrozos() {
+  QStringList clave;
+  {
+    ManejadorSentencia s;
+    s.st = static_cast<SQLHSTMT>(EjecutaLectura(
+        QStringLiteral("Show keys from ") + Identificador(lectura_.tabla) +
+            QStringLiteral(" where Key_name='PRIMARY'"),
+        QStringLiteral("abrir")));
+    // Column 3 is the key's name, 4 the place in it, 5 the column.
+    std::vector<std::pair<int, QString>> partes;
+    while (SQL_SUCCEEDED(SQLFetch(s.st))) {
+      auto orden = LeeDato(s.st, 4);
+      auto columna = LeeDato(s.st, 5);
+      if (orden && columna) partes.emplace_back(orden->toInt(), QString::fromUtf8(*columna));
+    }
+    std::sort(partes.begin(), partes.end());
+    for (const auto& p : partes) clave << p.second;
+  }
+  if (clave.isEmpty()) return false;
+  // An order asked for is kept when the key's order gives it.
+  if (lectura_.orden.size() > clave.size()) return false;
+  for (int i = 0; i < lectura_.orden.size(); ++i)
+    if (lectura_.orden[i] != clave[i].toLower()) return false;
+  lectura_.clave = clave;
+  lectura_.ultima.clear();
+  filas_.clear();
+  base_ = 0;
+  completo_ = false;
+  LeeTrozo();
+  return true;
+}
+
+// The next piece: the rows after the last one read, in the key's order.
+void Resultado::LeeTrozo() {
+  const QStringList& k = lectura_.clave;
+  QString ocultas, orden;
+  for (int i = 0; i < k.size(); ++i) {
+    ocultas += QStringLiteral(", ") + Identificador(k[i]);
+    orden += (i ? QStringLiteral(", ") : QString()) + Identificador(k[i]);
+  }
+  QString despues;
+  if (!lectura_.ultima.empty()) {
+    // (k1, k2, ...) > (v1, v2, ...) written out, so that the server reads
+    // the range by the index
+    for (int i = 0; i < k.size(); ++i) {
+      QString parte;
+      for (int j = 0; j < i; ++j)
+        parte += Identificador(k[j]) + QLatin1Char('=') + cnn_->Literal(lectura_.ultima[size_t(j)]) +
+                 QStringLiteral(" and ");
+      parte += Identificador(k[i]) + QLatin1Char('>') + cnn_->Literal(lectura_.ultima[size_t(i)]);
+      despues += (i ? QStringLiteral(" or (") : QStringLiteral("(")) + parte + QLatin1Char(')');
+    }
+  }
+  QString donde;
+  if (!lectura_.condicion.isEmpty()) donde = QLatin1Char('(') + lectura_.condicion + QLatin1Char(')');
+  if (!despues.isEmpty())
+    donde += (donde.isEmpty() ? QString() : QStringLiteral(" and ")) + QLatin1Char('(') + despues + QLatin1Char(')');
+  const QString sql = QStringLiteral("Select ") + lectura_.campos + ocultas + QStringLiteral(" from ") +
+                      lectura_.tabla + (donde.isEmpty() ? QString() : QStringLiteral(" where ") + donde) +
+                      QStringLiteral(" order by ") + orden + QStringLiteral(" limit ") + QString::number(kTrozo);
+  const std::int64_t siguiente = base_ + static_cast<std::int64_t>(filas_.size());
+  ManejadorSentencia s;
+  s.st = static_cast<SQLHSTMT>(EjecutaLectura(sql, QStringLiteral("leer")));
+  Llena(s.st, static_cast<int>(k.size()));
+  base_ = siguiente;
+  completo_ = filas_.size() < static_cast<size_t>(kTrozo);
+}
+
+void Resultado::Llena(void* sentencia, int ocultas) {
   auto st = static_cast<SQLHSTMT>(sentencia);
   SQLRETURN r;
   std::vector<Columna> cols;
   std::vector<Fila> filas;
   SQLSMALLINT nc = 0;
   SQLNumResultCols(st, &nc);
+  const int visibles = std::max(0, nc - ocultas);
   for (SQLUSMALLINT c = 1; c <= nc; ++c) {
     SQLCHAR nombre[512] = {0};
     SQLSMALLINT largo = 0, tipo = 0, decimales = 0, nulos = 0;
@@ -418,14 +567,15 @@ void Resultado::Llena(void* sentencia) {
     cols.push_back({QString::fromUtf8(reinterpret_cast<char*>(nombre)),
                     TipoDe(tipo, sinSigno == SQL_TRUE)});
   }
+  std::vector<QString> ultima;
   if (nc > 0) {
     for (;;) {
       r = SQLFetch(st);
       if (r == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(r)) throw FallaDeManejador(SQL_HANDLE_STMT, st, QStringLiteral("leer"));
       Fila fila;
-      fila.inicio.reserve(static_cast<size_t>(nc) + 1);
-      for (SQLUSMALLINT c = 1; c <= nc; ++c) {
+      fila.inicio.reserve(static_cast<size_t>(visibles) + 1);
+      for (SQLUSMALLINT c = 1; c <= visibles; ++c) {
         auto v = LeeDato(st, c);
         const auto inicio = static_cast<std::int32_t>(fila.datos.size());
         if (!v) {
@@ -441,14 +591,24 @@ void Resultado::Llena(void* sentencia) {
       fila.inicio.push_back(static_cast<std::int32_t>(fila.datos.size()));
       fila.datos.squeeze();
       filas.push_back(std::move(fila));
+      if (ocultas > 0) {
+        // the key as the server wrote it, to ask for the rows after it
+        ultima.clear();
+        for (SQLUSMALLINT c = static_cast<SQLUSMALLINT>(visibles + 1); c <= nc; ++c) {
+          auto v = LeeDato(st, c);
+          ultima.push_back(v ? QString::fromUtf8(*v) : QString());
+        }
+      }
     }
   }
   // Further results of the same statement (none unless several were sent).
   while (SQL_SUCCEEDED(SQLMoreResults(st))) {
   }
+  cols.resize(static_cast<size_t>(visibles));
   columnas_ = std::move(cols);
   filas_ = std::move(filas);
-  pos_ = 0;
+  if (!ultima.empty()) lectura_.ultima = std::move(ultima);
+  pos_ = base_;
   abierto_ = true;
 }
 
@@ -457,6 +617,8 @@ void Resultado::Cierra() {
   abierto_ = false;
   filas_.clear();
   pos_ = 0;
+  base_ = 0;
+  completo_ = true;
 }
 
 void Resultado::Verifica() const {
@@ -465,46 +627,79 @@ void Resultado::Verifica() const {
 
 void Resultado::VerificaFila() const {
   Verifica();
-  if (pos_ < 0 || pos_ >= Filas()) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
+  if (pos_ < base_ || pos_ >= base_ + FilasEnMemoria()) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
+}
+
+// Puts the position on a row of the result (or just after the last),
+// reading the piece that holds it.
+void Resultado::VeA(std::int64_t destino) {
+  if (destino < base_) {
+    Reconsulta();  // the rows before the piece are read again from the first
+  }
+  while (destino >= base_ + FilasEnMemoria() && !completo_) LeeTrozo();
+  pos_ = std::min(destino, base_ + FilasEnMemoria());
+}
+
+std::int64_t Resultado::Filas() const {
+  if (completo_) return base_ + FilasEnMemoria();
+  if (total_ < 0) {
+    ManejadorSentencia s;
+    SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cnn_->dbc_), &s.st);
+    const QString sql = QStringLiteral("Select count(*) from ") + lectura_.tabla +
+                        (lectura_.condicion.isEmpty() ? QString()
+                                                      : QStringLiteral(" where (") + lectura_.condicion + QLatin1Char(')'));
+    QByteArray q = sql.toUtf8();
+    if (!SQL_SUCCEEDED(SQLExecDirectA(s.st, reinterpret_cast<SQLCHAR*>(q.data()), static_cast<SQLINTEGER>(q.size()))) ||
+        !SQL_SUCCEEDED(SQLFetch(s.st)))
+      throw FallaDeManejador(SQL_HANDLE_STMT, s.st, QStringLiteral("contar"));
+    auto v = LeeDato(s.st, 1);
+    total_ = v ? v->toLongLong() : 0;
+  }
+  return std::max(total_, base_ + FilasEnMemoria());
 }
 
 bool Resultado::FinDeDatos() const {
   Verifica();
-  return pos_ >= Filas();
+  return pos_ >= base_ + FilasEnMemoria();
 }
 
 bool Resultado::AntesDelPrincipio() const {
   Verifica();
-  return pos_ < 0 || Filas() == 0;
+  return pos_ < 0 || (base_ == 0 && filas_.empty());
 }
 
 void Resultado::Siguiente() {
   Verifica();
-  if (pos_ >= Filas()) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
-  ++pos_;
+  if (pos_ >= base_ + FilasEnMemoria()) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
+  VeA(pos_ + 1);
 }
 
 void Resultado::Anterior() {
   Verifica();
   if (pos_ < 0) throw FallaBD(NumError::SinRegistroActual, kDescSinFila);
-  --pos_;
+  if (pos_ == 0) {
+    pos_ = -1;
+    return;
+  }
+  VeA(pos_ - 1);
 }
 
 void Resultado::Primero() {
   Verifica();
-  pos_ = 0;
+  VeA(0);
 }
 
 std::vector<std::vector<QString>> Resultado::LeeFilas() {
   VerificaFila();
   std::vector<std::vector<QString>> r;
-  r.reserve(static_cast<size_t>(Filas() - pos_));
-  for (; pos_ < Filas(); ++pos_) {
-    const Fila& f = filas_[static_cast<size_t>(pos_)];
+  if (completo_) r.reserve(static_cast<size_t>(base_ + FilasEnMemoria() - pos_));
+  while (pos_ < base_ + FilasEnMemoria()) {
+    const Fila& f = filas_[static_cast<size_t>(pos_ - base_)];
     std::vector<QString> valores;
     valores.reserve(columnas_.size());
     for (size_t c = 0; c < columnas_.size(); ++c) valores.push_back(f.Valor(c));
     r.push_back(std::move(valores));
+    VeA(pos_ + 1);
   }
   return r;
 }
@@ -518,10 +713,11 @@ bool Resultado::Busca(const QString& campo, const QString& valor) {
   int i = IndiceDe(campo);
   if (i < 0) throw FallaBD(NumError::CampoInexistente, kDescSinCampo);
   Verifica();
-  if (pos_ < 0) pos_ = 0;
-  for (; pos_ < Filas(); ++pos_) {
-    const QString v = filas_[static_cast<size_t>(pos_)].Valor(static_cast<size_t>(i));
+  if (pos_ < 0) VeA(0);
+  while (pos_ < base_ + FilasEnMemoria()) {
+    const QString v = filas_[static_cast<size_t>(pos_ - base_)].Valor(static_cast<size_t>(i));
     if (!v.isNull() && v.compare(valor, Qt::CaseInsensitive) == 0) return true;
+    VeA(pos_ + 1);
   }
   return false;
 }
@@ -533,7 +729,7 @@ void Resultado::ActualizaCampo(const QString& campo, const QString& valor) {
   if (tabla_.isEmpty())
     throw FallaBD(NumError::SentenciaRechazada,
                   QStringLiteral("No se sabe a qué tabla pertenece el registro"));
-  const Fila& fila = filas_[static_cast<size_t>(pos_)];
+  const Fila& fila = filas_[static_cast<size_t>(pos_ - base_)];
   QString donde;
   for (size_t c = 0; c < columnas_.size(); ++c) {
     if (!donde.isEmpty()) donde += QLatin1String(" and ");
@@ -551,7 +747,7 @@ void Resultado::ActualizaCampo(const QString& campo, const QString& valor) {
   std::vector<QString> valores;
   for (size_t c = 0; c < columnas_.size(); ++c) valores.push_back(fila.Valor(c));
   valores[static_cast<size_t>(i)] = valor;
-  filas_[static_cast<size_t>(pos_)] = Fila::De(valores);
+  filas_[static_cast<size_t>(pos_ - base_)] = Fila::De(valores);
 }
 
 QString Resultado::Fila::Valor(size_t i) const {

@@ -138,8 +138,13 @@ class Campo {
   int i_;
 };
 
-// A result set. Its rows are read when it opens, in the server's order; the
-// position moves over them.
+// A result set. Opened on a plain read of one table (AbreEn, Abre), it holds
+// one piece of rows at a time: a result larger than a piece is read again in
+// the order of the table's primary key, a piece after another, as the
+// position moves forward (the driver would otherwise keep every row of the
+// result in memory). Moving back before the piece held reads from the first
+// row again. Any other query, and every result of Conexion::Ejecuta, is read
+// whole when it opens, in the server's order.
 class Resultado {
  public:
   struct Columna {
@@ -179,7 +184,12 @@ class Resultado {
   Campo CampoDe(const QString& nombre) const;  // case-insensitive, 3265 when absent
   int IndiceDe(const QString& nombre) const;   // -1 when absent
   const std::vector<Columna>& Columnas() const { return columnas_; }
-  std::int64_t Filas() const { return static_cast<std::int64_t>(filas_.size()); }
+  // Rows of the whole result: counted by the server when they are not all
+  // held (once, when first asked).
+  std::int64_t Filas() const;
+  // Rows held now, and whether they are the whole result.
+  std::int64_t FilasEnMemoria() const { return static_cast<std::int64_t>(filas_.size()); }
+  bool Completo() const { return base_ == 0 && completo_; }
   std::int64_t Posicion() const { return pos_; }
 
   const QString& Sentencia() const { return sentencia_; }
@@ -192,7 +202,13 @@ class Resultado {
   friend class Conexion;
   void Verifica() const;
   void VerificaFila() const;
-  void Llena(void* sentencia);
+  // Reads the rows of an executed statement; the last `ocultas` columns are
+  // the key of the pieces, kept apart from the row's values.
+  void Llena(void* sentencia, int ocultas = 0);
+  void* EjecutaLectura(const QString& sql, const QString& queHacia);
+  bool LeePorTrozos();
+  void LeeTrozo();
+  void VeA(std::int64_t destino);
   ConexionPtr cnn_;
   QString sentencia_;
   QString tabla_;
@@ -208,7 +224,19 @@ class Resultado {
     static Fila De(const std::vector<QString>& valores);
   };
   std::vector<Fila> filas_;
-  std::int64_t pos_ = 0;
+  std::int64_t pos_ = 0;   // counted from the first row of the result
+  std::int64_t base_ = 0;  // the row of the result that filas_[0] is
+  bool completo_ = true;   // no row after those held
+  // A plain read of one table: its parts, and its primary key once the
+  // result turned out larger than a piece.
+  struct Lectura {
+    bool posible = false;
+    QString campos, tabla, condicion;
+    QStringList orden;  // the columns of its "order by", lower-cased
+    QStringList clave;
+    std::vector<QString> ultima;  // key of the last row read
+  } lectura_;
+  mutable std::int64_t total_ = -1;
 };
 
 // The object a variable holds; a variable that holds none is error 91, as

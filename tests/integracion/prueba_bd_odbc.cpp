@@ -264,3 +264,128 @@ TEST_F(OdbcPrueba, FallaProgramadaEnLaEnesimaSentencia) {
 }
 
 }  // namespace
+
+// A result larger than a piece is held a piece at a time and read forward by
+// the table's primary key; moving back reads it again from the first row.
+class LecturaPorTrozos : public ::testing::Test {
+ protected:
+  static constexpr int kFilas = 4500;  // more than two pieces
+  static void SetUpTestSuite() {
+    auto& s = ServidorPruebas::Uno();
+    s.CreaBase(QStringLiteral("pruebatrozos"));
+    // Rows stored out of key order; a fecha key, and a table without one.
+    s.Ejecuta(QStringLiteral(
+        "create table lineas (v int, p int, f date, t varchar(20), primary key (v, p)) engine=myisam;"
+        "insert into lineas select 1000 - (seq div 5), seq mod 5, '2013-04-22' + interval (seq mod 3) day,"
+        " concat('l''', seq) from seq_0_to_4499;"
+        "create table sinclave (n int, t varchar(20)) engine=myisam;"
+        "insert into sinclave select seq, 'x' from seq_1_to_4500;"
+        "create table porfecha (f date primary key, n int) engine=myisam;"
+        "insert into porfecha select '2000-01-01' + interval seq day, seq from seq_0_to_2999;"),
+        QStringLiteral("pruebatrozos"));
+  }
+  void SetUp() override {
+    cnn = std::make_shared<Conexion>();
+    cnn->Abre(ServidorPruebas::Uno().CadenaODBC(QStringLiteral("pruebatrozos")));
+  }
+  // Every row's (v, p) in the order read.
+  static std::vector<std::pair<int, int>> Recorre(Resultado& r, std::int64_t* maxEnMemoria = nullptr) {
+    std::vector<std::pair<int, int>> vistas;
+    for (; !r.FinDeDatos(); r.Siguiente()) {
+      vistas.emplace_back(r.CampoDe("v").Valor().toInt(), r.CampoDe("p").Valor().toInt());
+      if (maxEnMemoria) *maxEnMemoria = std::max(*maxEnMemoria, r.FilasEnMemoria());
+    }
+    return vistas;
+  }
+  ConexionPtr cnn;
+};
+
+TEST_F(LecturaPorTrozos, TodasLasFilasUnaVezEnElOrdenDeLaClaveConPocasEnMemoria) {
+  // plain, with a condition, with the key's order asked for, with fields
+  // that leave the key out
+  const std::vector<std::pair<QString, int>> casos = {
+      {"select * from lineas", kFilas},
+      {"Select * from lineas where t like 'l''%' and p < 4", kFilas * 4 / 5},
+      {"select * from lineas order by v", kFilas},
+      {"select v, p from lineas order by `v`, p;", kFilas},
+      {"select p, v from lineas where (v > 200 or p = 0)", 0}};
+  for (const auto& [sql, esperadas] : casos) {
+    auto r = Resultado::Abre(cnn, sql);
+    std::int64_t enMemoria = 0;
+    const std::int64_t total = r->Filas();  // counted by the server
+    auto vistas = Recorre(*r, &enMemoria);
+    if (esperadas > 0) {
+      EXPECT_EQ(static_cast<int>(vistas.size()), esperadas) << sql.toStdString();
+    }
+    EXPECT_EQ(total, static_cast<std::int64_t>(vistas.size())) << sql.toStdString();
+    EXPECT_TRUE(std::is_sorted(vistas.begin(), vistas.end())) << sql.toStdString();
+    EXPECT_TRUE(std::adjacent_find(vistas.begin(), vistas.end()) == vistas.end()) << sql.toStdString();
+    EXPECT_LE(enMemoria, 2001) << sql.toStdString();
+    EXPECT_FALSE(r->Completo());
+    EXPECT_EQ(r->CuentaCampos(), sql.contains("*") ? 4 : 2);  // the key read for the pieces stays hidden
+  }
+}
+
+TEST_F(LecturaPorTrozos, OtrasSentenciasEntreTrozosYValoresIntactos) {
+  auto r = Resultado::Abre(cnn, "select * from lineas");
+  int leidas = 0;
+  for (; !r->FinDeDatos(); r->Siguiente(), ++leidas) {
+    if (leidas % 700 == 0) {
+      // the same connection stays usable while the result is being read
+      EXPECT_EQ(cnn->Ejecuta("select count(*) from sinclave")->CampoN(0).Valor(), "4500");
+      cnn->Ejecuta("update sinclave set t = 'y' where n = 1");
+    }
+    if (r->CampoDe("v").Valor() == "500" && r->CampoDe("p").Valor() == "0") {
+      EXPECT_EQ(r->CampoDe("t").Valor(), "l'2500");
+      EXPECT_EQ(r->CampoDe("f").Valor(), Regional::FormateaFecha(QDate(2013, 4, 23),
+                                                                   PatronDeFechaLeida(Regional::PatronFechaCorta())));
+    }
+  }
+  EXPECT_EQ(leidas, kFilas);
+  // a date key read by pieces: the key is asked for as the server wrote it
+  auto f = Resultado::Abre(cnn, "select n from porfecha");
+  int n = 0;
+  for (; !f->FinDeDatos(); f->Siguiente(), ++n) ASSERT_EQ(f->CampoN(0).Valor().toInt(), n);
+  EXPECT_EQ(n, 3000);
+}
+
+TEST_F(LecturaPorTrozos, HaciaAtrasBuscaYCuentaCruzandoTrozos) {
+  auto r = Resultado::Abre(cnn, "select * from lineas");
+  EXPECT_EQ(r->CuentaRestantes(), kFilas);
+  ASSERT_TRUE(r->Busca("t", "L'2500"));
+  EXPECT_EQ(r->CampoDe("v").Valor(), "500");
+  EXPECT_EQ(r->Posicion(), 1995);
+  for (int i = 0; i < 600; ++i) r->Siguiente();  // into the second piece
+  const std::int64_t aqui = r->Posicion();
+  const QString v = r->CampoDe("v").Valor(), p = r->CampoDe("p").Valor();
+  EXPECT_EQ(r->CuentaRestantes(), kFilas - aqui);
+  r->Siguiente();
+  r->Anterior();
+  EXPECT_EQ(r->CampoDe("v").Valor(), v);
+  for (std::int64_t i = aqui; i > 1900; --i) r->Anterior();  // back over the start of the piece
+  EXPECT_EQ(r->Posicion(), 1900);
+  r->Primero();
+  EXPECT_EQ(r->Posicion(), 0);
+  EXPECT_EQ(r->CampoDe("v").Valor(), "101");
+  EXPECT_EQ(r->LeeFilas().size(), static_cast<size_t>(kFilas));
+  EXPECT_TRUE(r->FinDeDatos());
+  r->Reconsulta();
+  EXPECT_EQ(Recorre(*r).size(), static_cast<size_t>(kFilas));
+}
+
+TEST_F(LecturaPorTrozos, EnteroCuandoLosTrozosNoDarianLoPedido) {
+  // no primary key, another order, a limit, distinct, a join: read whole,
+  // in the server's order
+  for (const char* sql : {"select * from sinclave", "select * from lineas order by t",
+                          "select * from lineas order by v desc", "select * from lineas limit 3000",
+                          "select distinct v, p from lineas", "select * from lineas a join sinclave b on a.v = b.n"}) {
+    auto r = Resultado::Abre(cnn, QString::fromLatin1(sql));
+    EXPECT_TRUE(r->Completo()) << sql;
+  }
+  auto r = Resultado::Abre(cnn, "select v from lineas order by t");
+  EXPECT_EQ(r->CampoN(0).Valor(), "1000");  // 'l''0' first
+  // small results are read whole, as the server gives them
+  auto pocas = Resultado::Abre(cnn, "select * from lineas where v = 999");
+  EXPECT_TRUE(pocas->Completo());
+  EXPECT_EQ(pocas->Filas(), 5);
+}
