@@ -171,7 +171,7 @@ long gSentencias = 0;
 int gNumero = 0;
 QString gDescripcion;
 
-void PasaPorSeam() {
+void PasaPorCostura() {
   if (!gProgramada.load(std::memory_order_relaxed)) return;
   std::lock_guard<std::mutex> l(gMutex);
   ++gSentencias;
@@ -339,7 +339,7 @@ ResultadoPtr Conexion::Ejecuta(const QString& sql) {
     r->sentencia_ = sql;
     return r;
   }
-  PasaPorSeam();
+  PasaPorCostura();
   ManejadorSentencia s;
   SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &s.st);
   QByteArray q = sql.toUtf8();
@@ -440,7 +440,7 @@ void Resultado::AbreEn(const ConexionPtr& cnn, const QString& sql) {
 
 void* Resultado::EjecutaLectura(const QString& sql, const QString& queHacia) {
   if (!cnn_ || !cnn_->Abierta()) throw FallaBD(NumError::ConexionCerrada, kDescCerrada);
-  PasaPorSeam();
+  PasaPorCostura();
   SQLHSTMT st = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cnn_->dbc_), &st);
   QByteArray q = sql.toUtf8();

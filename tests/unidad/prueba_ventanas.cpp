@@ -95,7 +95,7 @@ struct CarpetaRespaldos {
   }
 };
 
-class VentanasTest : public ::testing::Test {
+class Ventanas : public ::testing::Test {
  protected:
   void SetUp() override {
     vacia_ = std::make_unique<QTemporaryDir>();
@@ -123,7 +123,7 @@ class frmRestauraContada : public frmRestaura {
 
 // ---------------- Form1 ----------------
 
-TEST_F(VentanasTest, Form1MuestraVersionYDatosDeLaRestauracion) {
+TEST_F(Ventanas, Form1MuestraVersionYDatosDeLaRestauracion) {
   const QString version = QString("%1.%2.%3")
                               .arg(RESTAURA_VERSION_MAYOR)
                               .arg(RESTAURA_VERSION_MENOR)
@@ -140,7 +140,7 @@ TEST_F(VentanasTest, Form1MuestraVersionYDatosDeLaRestauracion) {
   }
 }
 
-TEST_F(VentanasTest, Form1EmpiezaEnLaPrimeraOpcionYEnterMueveElFoco) {
+TEST_F(Ventanas, Form1EmpiezaEnLaPrimeraOpcionYEnterMueveElFoco) {
   Form1 f;
   Activa(f);
   EXPECT_TRUE(f.optOpcion[0]->isChecked());
@@ -162,14 +162,14 @@ TEST_F(VentanasTest, Form1EmpiezaEnLaPrimeraOpcionYEnterMueveElFoco) {
   EXPECT_EQ(Guion().bips, 0);
 }
 
-TEST_F(VentanasTest, Form1DobleClicAbreElArchivoDeConfiguracion) {
+TEST_F(Ventanas, Form1DobleClicAbreElArchivoDeConfiguracion) {
   Form1 f;
   Activa(f);
   QTest::mouseDClick(&f, Qt::LeftButton, {}, QPoint(f.width() - 3, f.height() - 3));
   EXPECT_EQ(Guion().documentos, std::vector<QString>{Config().archivoIni});
 }
 
-TEST_F(VentanasTest, Form1ProcederAbreLaVentanaDelModoElegido) {
+TEST_F(Ventanas, Form1ProcederAbreLaVentanaDelModoElegido) {
   struct Caso { int opcion; QString objeto, titulo; Modo modo; };
   const Caso casos[] = {
       {-1, "frmRestaura", "Restauración, exceptuando ventas (base de datos: datos1)",
@@ -211,7 +211,7 @@ TEST_F(VentanasTest, Form1ProcederAbreLaVentanaDelModoElegido) {
 
 // ---------------- Restore window ----------------
 
-TEST_F(VentanasTest, RestauraAlCargarListaLosRespaldosDeLaCarpetaDelPrograma) {
+TEST_F(Ventanas, RestauraAlCargarListaLosRespaldosDeLaCarpetaDelPrograma) {
   CarpetaRespaldos r;
   Config().carpetaPrograma = r.ruta;
   Config().rutaDatos = "/srv/mysql";
@@ -239,7 +239,7 @@ TEST_F(VentanasTest, RestauraAlCargarListaLosRespaldosDeLaCarpetaDelPrograma) {
   EXPECT_TRUE(Guion().Cajas().empty());
 }
 
-TEST_F(VentanasTest, RestauraElegirOtroRespaldoMuestraSuFechaYSusEmpresas) {
+TEST_F(Ventanas, RestauraElegirOtroRespaldoMuestraSuFechaYSusEmpresas) {
   CarpetaRespaldos r;
   Config().carpetaPrograma = r.ruta;
   frmRestaura v(Modo::ExceptuandoVentas);
@@ -253,7 +253,7 @@ TEST_F(VentanasTest, RestauraElegirOtroRespaldoMuestraSuFechaYSusEmpresas) {
   EXPECT_TRUE(Guion().Cajas().empty());
 }
 
-TEST_F(VentanasTest, RestauraEscribirLaRutaRellenaLasListasSinAvisos) {
+TEST_F(Ventanas, RestauraEscribirLaRutaRellenaLasListasSinAvisos) {
   CarpetaRespaldos r;
   frmRestaura v(Modo::ExceptuandoVentas);
   Activa(v);
@@ -275,7 +275,7 @@ TEST_F(VentanasTest, RestauraEscribirLaRutaRellenaLasListasSinAvisos) {
   EXPECT_TRUE(Guion().Cajas().empty());
 }
 
-TEST_F(VentanasTest, RestauraValidaLaRutaAlSalirDeLaCaja) {
+TEST_F(Ventanas, RestauraValidaLaRutaAlSalirDeLaCaja) {
   CarpetaRespaldos r;
   QTemporaryDir vacia;
   Graba(vacia.path() + "/abr2313E1.001", "sin catálogo general");
@@ -327,7 +327,7 @@ TEST_F(VentanasTest, RestauraValidaLaRutaAlSalirDeLaCaja) {
 
 // Alt+P presses "&Proceder" while the focus stays in the box: the path is
 // checked first and the message is the one a click on the button gives.
-TEST_F(VentanasTest, RestauraAltPConRutaMalaDaElMensajeDeLaRuta) {
+TEST_F(Ventanas, RestauraAltPConRutaMalaDaElMensajeDeLaRuta) {
   CarpetaRespaldos r;
   frmRestauraContada v(Modo::ExceptuandoVentas);
   Activa(v);
@@ -354,7 +354,7 @@ TEST_F(VentanasTest, RestauraAltPConRutaMalaDaElMensajeDeLaRuta) {
 // Enter in a list presses no button: the window has no default button, so
 // it can neither open the folder browser (which would refill the lists and
 // choose another backup) nor start the restore.
-TEST_F(VentanasTest, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
+TEST_F(Ventanas, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
   CarpetaRespaldos r;
   QTemporaryDir otra;
   Graba(otra.path() + "/dic3112G.CAT", "");
@@ -398,7 +398,7 @@ TEST_F(VentanasTest, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
   EXPECT_EQ(v.lstArchivos->currentItem()->text(), "ene0513G.CAT");
 }
 
-TEST_F(VentanasTest, RestauraClicConRutaMalaNoPulsaElBoton) {
+TEST_F(Ventanas, RestauraClicConRutaMalaNoPulsaElBoton) {
   CarpetaRespaldos r;
   frmRestauraContada v(Modo::ExceptuandoVentas);
   Activa(v);
@@ -426,7 +426,7 @@ TEST_F(VentanasTest, RestauraClicConRutaMalaNoPulsaElBoton) {
   EXPECT_EQ(v.procederes, 2);
 }
 
-TEST_F(VentanasTest, RestauraExaminar) {
+TEST_F(Ventanas, RestauraExaminar) {
   CarpetaRespaldos r;
   frmRestaura v(Modo::ExceptuandoVentas);
   Activa(v);
@@ -454,7 +454,7 @@ TEST_F(VentanasTest, RestauraExaminar) {
   }
 }
 
-TEST_F(VentanasTest, RestauraFlechasMuevenElFoco) {
+TEST_F(Ventanas, RestauraFlechasMuevenElFoco) {
   CarpetaRespaldos r;
   Config().carpetaPrograma = r.ruta;
   frmRestaura v(Modo::ExceptuandoVentas);
@@ -471,7 +471,7 @@ TEST_F(VentanasTest, RestauraFlechasMuevenElFoco) {
   EXPECT_TRUE(Guion().Cajas().empty());
 }
 
-TEST_F(VentanasTest, RestauraComoVistaDeLaRestauracion) {
+TEST_F(Ventanas, RestauraComoVistaDeLaRestauracion) {
   frmRestauraContada v(Modo::ExceptuandoVentas);
   Activa(v);
   VistaRestaura& vista = v;
@@ -510,7 +510,7 @@ TEST_F(VentanasTest, RestauraComoVistaDeLaRestauracion) {
 // texts fit, a long destination is cut in the middle with the whole path in
 // its tooltip, a company's volume name shows without scrolling sideways,
 // and the columns stay where they are whatever the labels say.
-TEST_F(VentanasTest, RestauraTamanoInicialSinTextosCortados) {
+TEST_F(Ventanas, RestauraTamanoInicialSinTextosCortados) {
   CarpetaRespaldos r;
   Config().carpetaPrograma = r.ruta;
   EscribeVolumen(r.ruta + "/abr2313Esucursal_centro.001", QString(70, u'W'));
@@ -556,7 +556,7 @@ TEST_F(VentanasTest, RestauraTamanoInicialSinTextosCortados) {
 // A box belongs to the window that is open, also when no window is active
 // (right after another box closed): it opens over it, not at a corner of
 // the screen.
-TEST_F(VentanasTest, LasCajasPertenecenALaVentanaAbierta) {
+TEST_F(Ventanas, LasCajasPertenecenALaVentanaAbierta) {
   frmRestaura v(Modo::ExceptuandoVentas);
   Activa(v);
   QtInterfaz qt;
