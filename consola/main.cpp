@@ -58,6 +58,19 @@ int Lista(Terminal& terminal, const QString& ruta) {
   return kRestaurada;
 }
 
+// The backup `nombre` (any case) among those the folder lists, and that list;
+// empty after its message when the folder cannot be used or does not hold it.
+QString BuscaRespaldo(const QString& ruta, const QString& nombre, QStringList& respaldos) {
+  if (!RutaValida(ruta, respaldos)) return {};
+  QString elegido;
+  for (const QString& r : respaldos)
+    if (Biblioteca::MismoNombre(r, nombre)) elegido = r;
+  if (elegido.isEmpty())
+    Error(Rellena(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'"),
+                  {{QStringLiteral("XXX"), nombre}, {QStringLiteral("YYY"), libQTRM().AllTrim(ruta)}}));
+  return elegido;
+}
+
 int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo,
              RevisionConexiones conexiones) {
   // Settings and the current company, as the windows' start-up reads them.
@@ -66,15 +79,8 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
   // One folder for the listing and the restore.
   const QString carpeta = CarpetaDeRespaldos(ruta);
   QStringList respaldos;
-  if (!RutaValida(ruta, respaldos)) return kNoRestaurada;
-  QString elegido;
-  for (const QString& r : respaldos)
-    if (Biblioteca::MismoNombre(r, nombre)) elegido = r;
-  if (elegido.isEmpty()) {
-    Error(Rellena(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'"),
-                  {{QStringLiteral("XXX"), nombre}, {QStringLiteral("YYY"), libQTRM().AllTrim(ruta)}}));
-    return kNoRestaurada;
-  }
+  const QString elegido = BuscaRespaldo(ruta, nombre, respaldos);
+  if (elegido.isEmpty()) return kNoRestaurada;
   const std::vector<EntradaEmpresa> empresas = LlenaEmpresas(carpeta, elegido);
 
   terminal.Linea((modo == Modo::ExceptuandoVentas ? QStringLiteral("Restauración, exceptuando ventas")
@@ -87,7 +93,7 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
                                 "utilizando el sistema"));
 
   VistaConsola vista(terminal, modo, carpeta, Config().rutaDatos, elegido);
-  const FinProceder fin = ProcedeConBitacora(vista, elegido.isEmpty() ? nombre : elegido,
+  const FinProceder fin = ProcedeConBitacora(vista, elegido,
                                              static_cast<int>(respaldos.size()), empresas, {}, conexiones);
   return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
 }
@@ -125,24 +131,15 @@ int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Mo
                                    {QStringLiteral("Datos"), a.rutaDatos}});
   const QString carpeta = CarpetaDeRespaldos(ruta);
   QStringList respaldos;
-  if (!RutaValida(ruta, respaldos)) {
-    corrida.Termina(QStringLiteral("no se puede restaurar"));
-    return kNoRestaurada;
-  }
-  QString elegido;
-  for (const QString& r : respaldos)
-    if (Biblioteca::MismoNombre(r, nombre)) elegido = r;
+  const QString elegido = BuscaRespaldo(ruta, nombre, respaldos);
   if (elegido.isEmpty()) {
-    Error(QStringLiteral("El respaldo 'XXX' no está en la ruta 'YYY'")
-              .replace(QStringLiteral("XXX"), nombre)
-              .replace(QStringLiteral("YYY"), libQTRM().AllTrim(ruta)));
     corrida.Termina(QStringLiteral("no se puede restaurar"));
     return kNoRestaurada;
   }
   const QString fecha = TextoFechaRespaldo(elegido);
   terminal.Linea(titulo + QStringLiteral(" (base de datos: ") + a.baseActual + u')');
   terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
-  const Comprobacion c = CompruebaRespaldo(ruta, elegido, modo, a.rutaDatos, a.baseActual,
+  const Comprobacion c = CompruebaRespaldo(carpeta, elegido, modo, a.rutaDatos, a.baseActual,
                                            [&](const QString& linea) { terminal.Linea(linea); });
   corrida.Termina(c.PuedeRestaurarse() ? QStringLiteral("se puede restaurar") : QStringLiteral("no se puede restaurar"));
   return c.PuedeRestaurarse() ? kRestaurada : kNoRestaurada;

@@ -7,6 +7,7 @@
 #include "lib/libQTRM.h"
 #include "lib/Nombres.h"
 #include "lib/BasesDD.h"
+#include "lib/Plantilla.h"
 
 namespace restaura {
 
@@ -53,9 +54,8 @@ QString EmpresaActual() {
 bool RevisaEmpresaActual() {
   const QString razon = RazonEmpresaInvalida(Bases().cMiBase);
   if (razon.isEmpty()) return true;
-  UI().Mensaje(QStringLiteral("No se puede restaurar sobre la empresa actual ('XXX'): YYY. No se restauró nada.")
-                   .replace(QStringLiteral("XXX"), NombreVisible(Bases().cMiBase))
-                   .replace(QStringLiteral("YYY"), razon),
+  UI().Mensaje(Rellena(QStringLiteral("No se puede restaurar sobre la empresa actual ('XXX'): YYY. No se restauró nada."),
+                       {{QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)}, {QStringLiteral("YYY"), razon}}),
                QStringLiteral("ERROR"), Icono::Critico);
   return false;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "lib/Biblioteca.h"
+#include "lib/Plantilla.h"
 
 namespace restaura {
 
@@ -91,11 +92,11 @@ void Candado::Suelta() {
 
 QString TextoCandadoOcupado(const Candado& candado, const QString& carpetaDatos) {
   if (!candado.Error().isEmpty()) {
-    return QStringLiteral("No se puede restaurar hacia 'XXX': no se pudo abrir el archivo de bloqueo 'YYY' (ZZZ). "
-                          "No se restauró nada.")
-        .replace(QStringLiteral("XXX"), carpetaDatos)
-        .replace(QStringLiteral("YYY"), Candado::Archivo(carpetaDatos))
-        .replace(QStringLiteral("ZZZ"), candado.Error());
+    return Rellena(QStringLiteral("No se puede restaurar hacia 'XXX': no se pudo abrir el archivo de bloqueo 'YYY' "
+                                  "(ZZZ). No se restauró nada."),
+                   {{QStringLiteral("XXX"), carpetaDatos},
+                    {QStringLiteral("YYY"), Candado::Archivo(carpetaDatos)},
+                    {QStringLiteral("ZZZ"), candado.Error()}});
   }
   const Candado::Dueno& d = candado.Ocupante();
   QString quien;

@@ -13,6 +13,7 @@
 #include "lib/libQTRM.h"
 #include "lib/Nombres.h"
 #include "restore/Restaura.h"
+#include "lib/Plantilla.h"
 
 namespace restaura {
 
@@ -211,10 +212,9 @@ Comprobacion CompruebaRespaldo(const QString& carpeta, const QString& respaldo, 
   } else {
     carpetaActual = Biblioteca::Resuelve(datos + baseActual.toLower());
     if (modo == Modo::AcumuladaVentas && !Biblioteca::ExisteCarpeta(carpetaActual))
-      r.problemas << QStringLiteral("La base de datos actual 'XXX' no está en 'YYY': las ventas no tienen "
-                                    "dónde acumularse")
-                         .replace(QStringLiteral("XXX"), baseActual)
-                         .replace(QStringLiteral("YYY"), datos);
+      r.problemas << Rellena(QStringLiteral("La base de datos actual 'XXX' no está en 'YYY': las ventas no "
+                                            "tienen dónde acumularse"),
+                             {{QStringLiteral("XXX"), baseActual}, {QStringLiteral("YYY"), datos}});
   }
 
   if (!Biblioteca::ExisteCarpeta(datos)) {

@@ -297,6 +297,10 @@ TEST_F(BitacoraConsola, OpcionesDeLaComprobacion) {
   EXPECT_TRUE(salida.contains("--respaldo requiere --modo o --comprueba")) << salida.toStdString();
   EXPECT_EQ(Consola({"--ruta", respaldos, "--respaldo", "otro.CAT", "--comprueba"}, salida), 1);
   EXPECT_TRUE(salida.contains("El respaldo 'otro.CAT' no está en la ruta")) << salida.toStdString();
+  // Spaces around the folder: the check reads the folder it listed, as the
+  // restore does.
+  EXPECT_EQ(Consola({"--ruta", "  " + respaldos + "  ", "--respaldo", "abr2313G.CAT", "--comprueba"}, salida), 0)
+      << salida.toStdString();
 }
 
 TEST_F(BitacoraConsola, SuLugarSeCambiaEnRestauraIni) {
