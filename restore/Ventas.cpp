@@ -198,8 +198,9 @@ bool TrataVentas(Modo modo, const QString& carpetaTemporal, const QString& rutaD
   // Without a known current database there are no sales to keep, and the
   // live database must not be replaced by the backup's old sales.
   if (base.isEmpty()) {
+    // EmpresaActual() is empty here: the message names what the product says.
     UI().Mensaje(QStringLiteral("No se conoce la base de datos actual ('XXX'): no se pueden conservar sus ventas")
-                     .replace(QStringLiteral("XXX"), NombreVisible(EmpresaActual())),
+                     .replace(QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)),
                  QStringLiteral("ERROR"), Icono::Critico);
     return false;
   }
