@@ -63,6 +63,7 @@ const Pasada& PasadaDevoluciones() {
 constexpr std::int64_t kFolioMaximo = 2147483647;
 const QString kTablaMapa = QStringLiteral("mapafolios");
 const QString kTablaHalladas = QStringLiteral("ventashalladas");
+const QString kTablaBloque = QStringLiteral("bloquefolios");
 
 QString Id(const QString& n) { return Identificador(n); }
 
@@ -286,23 +287,9 @@ class Acumulacion {
         return false;
     }
     UI().ProcesaEventos();
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
-    a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaMapa) +
-                QStringLiteral(" (Vieja bigint not null, Nueva bigint null, Viva bigint null,"
-                               " Propia tinyint not null default 0, primary key (Vieja), key (Nueva))"
-                               " engine=MyISAM"));
-    a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaMapa) + QStringLiteral(" (Vieja) Select ") + Id(p.numero) +
-                QStringLiteral(" from ") + Respaldo(p.cabecera));
-    UI().ProcesaEventos();
-    // The backup's own sales that are the live ones of the same number.
-    a_->Ejecuta(QStringLiteral("Update ") + Id(kTablaMapa) + QStringLiteral(" m join ") + Respaldo(p.cabecera) +
-                QStringLiteral(" t on t.") + Id(p.numero) + QStringLiteral("=m.Vieja join ") + Id(p.cabecera) +
-                QStringLiteral(" v on v.") + Id(p.numero) + QStringLiteral("=t.") + Id(p.numero) +
-                QStringLiteral(" set m.Propia=1 where ") + MismoEncabezado(p, QStringLiteral("v"), QStringLiteral("t")));
-    UI().ProcesaEventos();
     // Sales of an earlier merge: the first (lowest) live header that is the
-    // same sale. (Found by a join: a subquery per backup sale in the update
-    // makes the server read the live table once per sale.)
+    // same sale. (Found by a join: a subquery per backup sale makes the
+    // server read the live table once per sale.)
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaHalladas));
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaHalladas) +
                 QStringLiteral(" (Vieja bigint not null, Viva bigint not null, primary key (Vieja)) engine=MyISAM"));
@@ -311,8 +298,24 @@ class Acumulacion {
                 Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(p.cabecera) + QStringLiteral(" v on ") +
                 MismaVenta(p, QStringLiteral("v"), QStringLiteral("t")) + QStringLiteral(" group by t.") + Id(p.numero));
     UI().ProcesaEventos();
-    a_->Ejecuta(QStringLiteral("Update ") + Id(kTablaMapa) + QStringLiteral(" m join ") + Id(kTablaHalladas) +
-                QStringLiteral(" h on h.Vieja=m.Vieja set m.Viva=h.Viva where m.Propia=0"));
+    // The map, written in one pass over the backup: each sale with the live
+    // one it already is (Propia: the backup's own sale, same number and
+    // data) or the one an earlier merge made of it (Viva). Updating the map
+    // afterwards costs the server a lookup and a rewrite per sale.
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
+    a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaMapa) +
+                QStringLiteral(" (Vieja bigint not null, Viva bigint null, Propia tinyint not null default 0,"
+                               " primary key (Vieja)) engine=MyISAM"));
+    // A live table without its key could hold the number twice: the map
+    // keeps one row per backup sale, own when any of them is.
+    a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaMapa) + QStringLiteral(" (Vieja, Propia, Viva) Select t.") +
+                Id(p.numero) + QStringLiteral(", v.") + Id(p.numero) + QStringLiteral(" is not null, if(v.") +
+                Id(p.numero) + QStringLiteral(" is null, h.Viva, null) from ") + Respaldo(p.cabecera) +
+                QStringLiteral(" t left join ") + Id(p.cabecera) + QStringLiteral(" v on ") +
+                MismoEncabezado(p, QStringLiteral("v"), QStringLiteral("t")) + QStringLiteral(" left join ") +
+                Id(kTablaHalladas) + QStringLiteral(" h on h.Vieja=t.") + Id(p.numero) +
+                QStringLiteral(" on duplicate key update %1.Propia=greatest(%1.Propia, values(Propia)),"
+                               " %1.Viva=if(%1.Propia, null, %1.Viva)").arg(Id(kTablaMapa)));
     a_->Ejecuta(QStringLiteral("Drop temporary table ") + Id(kTablaHalladas));
     UI().ProcesaEventos();
     r.propias += Numero(QStringLiteral("Select count(*) from ") + Id(kTablaMapa) + QStringLiteral(" where Propia=1"));
@@ -343,25 +346,31 @@ class Acumulacion {
     }
     r.omitidos += halladas - r.completados;
 
+    // The group being written: its backup numbers and their new ones. A
+    // table of its own, emptied per group, keeps the joins below to the
+    // group's rows. New numbers rise with the backup's, so the backup's
+    // order is the new one, and the server reads the lines in the order of
+    // their key instead of sorting them.
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
+    a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaBloque) +
+                QStringLiteral(" (Vieja bigint not null, Nueva bigint not null, primary key (Vieja), unique key (Nueva))"
+                               " engine=MyISAM"));
     const QString insertaCabeceras =
         QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) + QLatin1Char(',') +
-        Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select m.Nueva,") +
+        Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select b.Nueva,") +
         Lista(p.columnas, QStringLiteral("t.")) + QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") +
-        Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(kTablaMapa) + QStringLiteral(" m on m.Vieja=t.") +
-        Id(p.numero) + QStringLiteral(" where m.Nueva between %1 and %2 and t.") + Id(p.numero) +
-        QStringLiteral(" between %3 and %4 order by m.Nueva");
+        Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=t.") +
+        Id(p.numero) + QStringLiteral(" where t.") + Id(p.numero) + QStringLiteral(" between %1 and %2 order by b.Vieja");
     const QString desdeRespaldo = QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d join ") +
-                                  Id(kTablaMapa) + QStringLiteral(" m on m.Vieja=d.") + Id(p.numero) +
-                                  QStringLiteral(" where m.Nueva between %1 and %2 and d.") + Id(p.numero) +
-                                  QStringLiteral(" between %3 and %4");
+                                  Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=d.") + Id(p.numero) +
+                                  QStringLiteral(" where d.") + Id(p.numero) + QStringLiteral(" between %1 and %2");
     const QString insertaLineas = QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) +
-                                  QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select m.Nueva,") +
+                                  QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select b.Nueva,") +
                                   Lista(p.columnasDetalle, QStringLiteral("d.")) + desdeRespaldo +
-                                  QStringLiteral(" order by m.Nueva,d.`Partida`");
+                                  QStringLiteral(" order by d.") + Id(p.numero) + QStringLiteral(",d.`Partida`");
     const QString cuentaLineas = QStringLiteral("Select count(*)") + desdeRespaldo;
     const QString siguientes = QStringLiteral("Select Vieja from ") + Id(kTablaMapa) +
-                               QStringLiteral(" where Nueva is null and Viva is null and Propia=0 and Vieja > %1"
-                                              " order by Vieja limit %2");
+                               QStringLiteral(" where Viva is null and Propia=0 and Vieja > %1 order by Vieja limit %2");
 
     const int bloque = std::max(1, opciones_.ventasPorBloque);
     std::vector<Rechazo> rechazos;
@@ -392,17 +401,15 @@ class Acumulacion {
         if (pares.empty()) throw *desborde;
         QStringList valores;
         for (const auto& [viejo, nuevo] : pares) valores << QStringLiteral("(%1,%2)").arg(viejo).arg(nuevo);
-        a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaMapa) + QStringLiteral(" (Vieja,Nueva) values ") +
-                    valores.join(QLatin1Char(',')) + QStringLiteral(" on duplicate key update Nueva=values(Nueva)"));
+        a_->Ejecuta(QStringLiteral("Delete from ") + Id(kTablaBloque));
+        a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaBloque) + QStringLiteral(" (Vieja,Nueva) values ") +
+                    valores.join(QLatin1Char(',')));
         // The numbers are taken before they are used, as SiguienteFolio takes them.
         a_->Ejecuta(QStringLiteral("Update sistema set Contenido=") + QString::number(pares.back().second) +
                     QStringLiteral(" where Dato=") + a_->Literal(p.contador));
-        // Both numberings rise together: the group is a range of each, which
-        // keeps the server from reading the backup's whole table per group.
-        entero = EjecutaBloque(insertaCabeceras.arg(pares.front().second)
-                                   .arg(pares.back().second)
-                                   .arg(pares.front().first)
-                                   .arg(pares.back().first),
+        // The group's backup numbers are a range: the server reads only
+        // that range of the backup's table.
+        entero = EjecutaBloque(insertaCabeceras.arg(pares.front().first).arg(pares.back().first),
                                static_cast<std::int64_t>(pares.size()));
         escrita.assign(pares.size(), entero);
         if (!entero) {
@@ -428,8 +435,8 @@ class Acumulacion {
                                   Id(p.numero) + QStringLiteral(" between ") + nDesde + QStringLiteral(" and ") +
                                   nHasta) > 0;
       if (entero && !previas) {
-        const std::int64_t esperadas = Numero(cuentaLineas.arg(nDesde, nHasta, vDesde, vHasta));
-        const bool lineas = EjecutaBloque(insertaLineas.arg(nDesde, nHasta, vDesde, vHasta), esperadas);
+        const std::int64_t esperadas = Numero(cuentaLineas.arg(vDesde, vHasta));
+        const bool lineas = EjecutaBloque(insertaLineas.arg(vDesde, vHasta), esperadas);
         UI().ProcesaEventos();
         if (lineas) {
           r.lineas += esperadas;
@@ -447,6 +454,7 @@ class Acumulacion {
       if (desborde) throw *desborde;
     }
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
     return true;
   }
 

@@ -579,6 +579,24 @@ const CasoManeras kCasosManeras[] = {
        S().Ejecuta("update tickets set Nombre='repetido' where Venta=9;", temporal);
      },
      nullptr, false, true},
+    // A live table that lost its key holds one number three times, twice as
+    // the backup's own sale: the sale is the company's, on both ways, and is
+    // neither added nor counted twice.
+    {"EmpresaSinLlaveConUnNumeroRepetido",
+     [](const QString& viva, const QString& temporal) {
+       if (!viva.isEmpty())
+         S().Ejecuta(QStringLiteral("alter table tickets drop primary key;"
+                                    "insert into tickets (Venta, Nombre) values (5, 'otra con el 5');"
+                                    "insert into tickets select * from %1.tickets where Venta=5;"
+                                    "insert into tickets select * from %1.tickets where Venta=5;")
+                         .arg(temporal),
+                     viva);
+     },
+     [](const QString& viva, const ResumenAcumulacion& r) {
+       EXPECT_EQ(r.ventas.propias, 1);
+       EXPECT_EQ(S().Valor("select count(*) from tickets where Venta2=5", viva), "0");
+       EXPECT_EQ(S().Valor("select count(*) from tickets where Venta=5", viva), "3");
+     }},
     // The counter near the largest number: as many sales as SiguienteFolio
     // allows, the counter where it leaves it, then the failure.
     {"ContadorAlFinal",
