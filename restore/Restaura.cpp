@@ -15,7 +15,7 @@
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/BitacoraRestaura.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "restore/OtrasConexiones.h"
 #include "restore/ReemplazaBase.h"

@@ -63,7 +63,7 @@ class Reemplaza : public ::testing::Test {
     QDir().mkdir(Datos() + kTemporal + "/reportes");
     Graba(Datos() + kTemporal + "/reportes/Ventas.RPT", "reporte");
     QString g;
-    ConectaBdD(general, Bases().cRuta, g);
+    ConectaBdD(general, Bases().Conexion(), g);
     ASSERT_TRUE(general->Abierta());
     IniciaApartados();
     vista.PonBaseRestaurada("datos1");
