@@ -8,6 +8,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
 #include "db/TempDeODBC.h"
+#include "lib/Costuras.h"
 #include "lib/Interfaz.h"
 #include "lib/Regional.h"
 #include "lib/BasesDD.h"

@@ -17,6 +17,7 @@
 #include "apoyo/VistaPrueba.h"
 #include "db/TempDeODBC.h"
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
 #include "lib/BasesDD.h"

@@ -12,6 +12,7 @@
 #include "apoyo/ServidorPruebas.h"
 #include "apoyo/VistaPrueba.h"
 #include "db/TempDeODBC.h"
+#include "lib/Costuras.h"
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
