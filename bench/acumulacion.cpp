@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
     QString base = viva2;
     ConexionPtr c;
-    ConectaBdD(c, b.cRuta, base);
+    ConectaBdD(c, b.Conexion(), base);
     const QString t2 = temporal2;
 
     // The same backup a second time: every sale is found already merged.

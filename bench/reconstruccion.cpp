@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
   ConexionPtr cnn;
   QString base = QStringLiteral("mysql");
-  ConectaBdD(cnn, Bases().cRuta, base);
+  ConectaBdD(cnn, Bases().Conexion(), base);
   if (!cnn->Abierta()) return 1;
   cnn->Ejecuta(QStringLiteral("Drop database if exists benchreconstruccion"));
   cnn->Ejecuta(QStringLiteral("Create database benchreconstruccion"));

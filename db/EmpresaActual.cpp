@@ -1,67 +1,12 @@
 #include "db/EmpresaActual.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
-#include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "lib/Nombres.h"
-#include "lib/BasesDD.h"
-#include "lib/Plantilla.h"
 
 namespace restaura {
 
-namespace {
-
-// The product's name and the server's spelling of it, once confirmed.
-struct Confirmada {
-  QString delProducto;
-  QString delServidor;
-};
-
-Confirmada& Confirmacion() {
-  static Confirmada c;
-  return c;
-}
-
-}  // namespace
-
-QString RazonEmpresaInvalida(const QString& nombre) {
-  if (nombre.isEmpty()) return QStringLiteral("el producto no indica la empresa actual");
-  // Lower-case letters, digits and "_" name their folder as they stand;
-  // the server encodes any other character in the folder's name.
-  static const QRegularExpression simple(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
-  if (!simple.match(nombre).hasMatch())
-    return QStringLiteral("el nombre tiene espacios, acentos u otros caracteres que no son letras, "
-                          "números o \"_\"");
-  const QString m = nombre.toLower();
-  static const QRegularExpression temporal(QStringLiteral("^temporalita[0-9]*$"));
-  if (temporal.match(m).hasMatch() || m.startsWith(QLatin1String("dsh")))
-    return QStringLiteral("es un nombre que la restauración usa para sus propias bases de datos");
-  for (const char* propia : {"mysql", "information_schema", "performance_schema", "sys"})
-    if (m == QLatin1String(propia)) return QStringLiteral("es una base de datos del propio servidor");
-  return {};
-}
-
-QString EmpresaActual() {
-  const QString& producto = Bases().cMiBase;
-  if (!RazonEmpresaInvalida(producto).isEmpty()) return {};
-  const Confirmada& c = Confirmacion();
-  if (c.delProducto == producto && !c.delServidor.isEmpty()) return c.delServidor;
-  return producto.toLower();
-}
-
-bool RevisaEmpresaActual() {
-  const QString razon = RazonEmpresaInvalida(Bases().cMiBase);
-  if (razon.isEmpty()) return true;
-  UI().Mensaje(Rellena(QStringLiteral("No se puede restaurar sobre la empresa actual ('XXX'): YYY. No se restauró nada."),
-                       {{QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)}, {QStringLiteral("YYY"), razon}}),
-               QStringLiteral("ERROR"), Icono::Critico);
-  return false;
-}
-
 void ConfirmaEmpresaActual(ConexionPtr& cnn) {
-  const QString producto = Bases().cMiBase;
   const QString propuesta = EmpresaActual();
   if (propuesta.isEmpty()) return;
   // With lower-case names (as the product's server runs) a folder in another
@@ -73,22 +18,17 @@ void ConfirmaEmpresaActual(ConexionPtr& cnn) {
     distingue = !v->FinDeDatos() && v->CampoN(0).Valor().trimmed() == QLatin1String("0");
     libQTRM().CierraTabla(v);
   }
-  QString delServidor = propuesta;
+  QStringList parecidas;
   if (distingue) {
     if (ResultadoPtr r = cnn->Ejecuta(QStringLiteral("Show databases"))) {
-      QStringList parecidas;
       for (r->Primero(); !r->FinDeDatos(); r->Siguiente()) {
         const QString n = r->CampoN(0).Valor();
         if (n.compare(propuesta, Qt::CaseInsensitive) == 0) parecidas << n;
       }
       libQTRM().CierraTabla(r);
-      if (parecidas.contains(producto))
-        delServidor = producto;
-      else if (parecidas.size() == 1)
-        delServidor = parecidas.front();
     }
   }
-  Confirmacion() = {producto, delServidor};
+  AnotaEmpresaDelServidor(parecidas);
 }
 
 }  // namespace restaura

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "lib/Costuras.h"
 #include "lib/Regional.h"
 
 namespace restaura {
@@ -164,6 +165,7 @@ bool EsAdministrativa(const QString& sql) {
 }
 
 // ---- fault seam ----
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
 std::atomic<bool> gProgramada{false};
 std::mutex gMutex;
 long gFaltan = 0;
@@ -180,6 +182,9 @@ void PasaPorCostura() {
     throw FallaBD(gNumero, gDescripcion, {}, 0, gNumero == NumError::ServidorInalcanzable);
   }
 }
+#else
+void PasaPorCostura() {}
+#endif  // RESTAURA_COSTURAS_DE_PRUEBA
 
 struct ManejadorSentencia {
   SQLHSTMT st = SQL_NULL_HSTMT;
@@ -207,6 +212,7 @@ bool EsTipoNumerico(int tipo) {
   }
 }
 
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
 namespace FallaProgramada {
 void Programa(int enesima, int numero, const QString& descripcion) {
   std::lock_guard<std::mutex> l(gMutex);
@@ -230,6 +236,7 @@ long Sentencias() {
   return gSentencias;
 }
 }  // namespace FallaProgramada
+#endif  // RESTAURA_COSTURAS_DE_PRUEBA
 
 QString Identificador(const QString& nombre) {
   QStringList partes = nombre.split(QLatin1Char('.'));

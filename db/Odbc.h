@@ -71,19 +71,6 @@ class FallaBD : public Falla {
   bool inalcanzable_;
 };
 
-// Test seam: makes the n-th statement from now (execute or open, 1 = the next
-// one) fail with the given error instead of reaching the server.
-namespace FallaProgramada {
-void Programa(int enesima, int numero, const QString& descripcion);
-// The error a lost connection gives.
-void ProgramaConexionPerdida(int enesima);
-// The error a statement the server rejects gives.
-void ProgramaRechazo(int enesima);
-void Quita();
-// Statements counted while a failure was programmed (up to the failing one).
-long Sentencias();
-}  // namespace FallaProgramada
-
 class Conexion : public std::enable_shared_from_this<Conexion> {
  public:
   Conexion();

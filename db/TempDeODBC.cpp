@@ -7,7 +7,6 @@
 
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "lib/BasesDD.h"
 #include "lib/Errores.h"
 
 namespace restaura {
@@ -47,28 +46,27 @@ bool IgualesONulos(const QString& a, const QString& b) {
 
 }  // namespace
 
-QString CadenaConexion(const QString& stServidor, const QString& stBase) {
-  const BasesDD& b = Bases();
+QString CadenaConexion(const DatosConexion& datos, const QString& stBase) {
   QString c = QStringLiteral("DRIVER={MySQL ODBC 3.51 Driver};");
   // Blanks around the host name would make it a name no server has.
-  const QString servidor = libQTRM().AllTrim(stServidor);
+  const QString servidor = libQTRM().AllTrim(datos.servidor);
   if (!servidor.isEmpty()) c += QStringLiteral("SERVER=") + ValorCadena(servidor) + QLatin1Char(';');
-  if (!b.cPuerto.trimmed().isEmpty() && libQTRM().mvVal(b.cPuerto) != 0)
-    c += QStringLiteral("PORT=") + ValorCadena(b.cPuerto.trimmed()) + QLatin1Char(';');
+  if (!datos.puerto.trimmed().isEmpty() && libQTRM().mvVal(datos.puerto) != 0)
+    c += QStringLiteral("PORT=") + ValorCadena(datos.puerto.trimmed()) + QLatin1Char(';');
   c += QStringLiteral("DATABASE=") + ValorCadena(stBase) + QLatin1Char(';');
-  QString usuario = b.cUsuario.trimmed().isEmpty() ? QStringLiteral("root") : b.cUsuario;
+  QString usuario = datos.usuario.trimmed().isEmpty() ? QStringLiteral("root") : datos.usuario;
   c += QStringLiteral("UID=") + ValorCadena(usuario) + QLatin1Char(';');
-  c += QStringLiteral("PWD=") + ValorCadena(b.cPassword) + QLatin1Char(';');
+  c += QStringLiteral("PWD=") + ValorCadena(datos.clave) + QLatin1Char(';');
   // Text travels as UTF-8; the server converts it to each column's set.
   c += QStringLiteral("CHARSET=utf8mb4;");
   return c;
 }
 
-void ConectaBdD(ConexionPtr& cnnBdD, const QString& stServidor, QString& stBase) {
+void ConectaBdD(ConexionPtr& cnnBdD, const DatosConexion& datos, QString& stBase) {
   if (stBase.isEmpty()) stBase = QStringLiteral("duruzerivorar");
   stBase = stBase.toLower();
   cnnBdD = std::make_shared<Conexion>();
-  const QString cadena = CadenaConexion(stServidor, stBase);
+  const QString cadena = CadenaConexion(datos, stBase);
   for (;;) {
     try {
       cnnBdD->Abre(cadena);
@@ -85,7 +83,7 @@ void ConectaBdD(ConexionPtr& cnnBdD, const QString& stServidor, QString& stBase)
                       QStringLiteral(": ") + f.Descripcion();
       // The ODBC driver trims blanks around a value of the connection
       // string: such a password never reaches the server as it is.
-      const QString& clave = Bases().cPassword;
+      const QString& clave = datos.clave;
       if (f.Numero() == NumError::AccesoDenegado && clave != clave.trimmed())
         texto += QStringLiteral("\rLa contraseña del servidor empieza o termina con un espacio, y el controlador "
                                 "ODBC no puede enviarla así: cambie la contraseña del usuario en el servidor y en "

@@ -7,20 +7,21 @@
 #include <vector>
 
 #include "db/Odbc.h"
+#include "lib/DatosConexion.h"
 #include "lib/libQTRM.h"
 
 namespace restaura {
 
-// The connection string for a server text and a database, with the port,
-// user and password of restaura::Bases(); without SERVER when the server
-// text is blank.
-QString CadenaConexion(const QString& stServidor, const QString& stBase);
+// The connection string for the settings and a database; without SERVER
+// when the server text is blank, without PORT when the port is blank or 0,
+// user root when the user is blank.
+QString CadenaConexion(const DatosConexion& datos, const QString& stBase);
 
 // Opens cnnBdD on the database (empty: "duruzerivorar"; lower-cased in the
 // caller's variable). An unreachable server asks whether to retry (No ends
 // the program); any other failure is reported and leaves the connection
 // closed.
-void ConectaBdD(ConexionPtr& cnnBdD, const QString& stServidor, QString& stBase);
+void ConectaBdD(ConexionPtr& cnnBdD, const DatosConexion& datos, QString& stBase);
 
 // "Select <campos> from <tabla>": the table name (up to the first blank) is
 // lower-cased and an empty field list becomes "*", both in the caller's

@@ -2,6 +2,8 @@
 // The shared holder of the connection settings and of the current company.
 #include <QString>
 
+#include "lib/DatosConexion.h"
+
 namespace restaura {
 
 struct BasesDD {
@@ -10,6 +12,9 @@ struct BasesDD {
   QString cUsuario;
   QString cPassword;
   QString cPuerto;
+
+  // The connection settings as the database layer takes them.
+  DatosConexion Conexion() const { return {cRuta, cPuerto, cUsuario, cPassword}; }
 };
 
 // The one holder, filled at start-up and read by the restore procedures.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "lib/Costuras.h"
 #include "lib/Regional.h"
 
 namespace restaura::Biblioteca {
@@ -22,6 +23,8 @@ namespace restaura::Biblioteca {
 namespace {
 
 // ---- Fault seam ----
+
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
 
 struct FallaProgramada {
   Operacion op;
@@ -51,6 +54,21 @@ int ErrorProgramado(Operacion op) {
   if (gFallas.empty()) gHayFallas.store(false, std::memory_order_relaxed);
   return err;
 }
+
+// The answer of EspacioLibre a test set, or -1.
+std::int64_t EspacioFijo() { return gEspacioFijo.load(); }
+
+void AvisaSincronizacion(const QString& ruta) {
+  if (auto aviso = gAlSincronizar.load()) aviso(ruta);
+}
+
+#else
+
+constexpr int ErrorProgramado(Operacion) { return 0; }
+constexpr std::int64_t EspacioFijo() { return -1; }
+void AvisaSincronizacion(const QString&) {}
+
+#endif  // RESTAURA_COSTURAS_DE_PRUEBA
 
 // ---- Names ----
 
@@ -321,7 +339,7 @@ void IgualaDueno(const QString& ruta, const QString& referencia) {
 
 void Sincroniza(const QString& ruta) {
   const QString r = Resuelve(ruta);
-  if (auto aviso = gAlSincronizar.load()) aviso(r);
+  AvisaSincronizacion(r);
   if (int err = ErrorProgramado(Operacion::Sincronizar)) throw FallaDeErrno(err, ruta);
   int fd = ::open(Nativo(r).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throw FallaDeErrno(errno, ruta);
@@ -332,7 +350,7 @@ void Sincroniza(const QString& ruta) {
 }
 
 std::int64_t EspacioLibre(const QString& ruta) {
-  const std::int64_t fijo = gEspacioFijo.load();
+  const std::int64_t fijo = EspacioFijo();
   if (fijo >= 0) return fijo;
   struct statvfs v;
   if (::statvfs(Nativo(Resuelve(ruta)).constData(), &v) != 0) throw FallaDeErrno(errno, ruta);
@@ -450,6 +468,8 @@ void Archivo::Cierra() {
 
 // ---- Fault seam ----
 
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
+
 void ProgramaFalla(Operacion op, int n, int err) {
   if (n < 1) n = 1;
   std::lock_guard<std::mutex> l(gMutexFallas);
@@ -467,5 +487,7 @@ void QuitaFallas() {
   gFallas.clear();
   gHayFallas.store(false, std::memory_order_relaxed);
 }
+
+#endif  // RESTAURA_COSTURAS_DE_PRUEBA
 
 }  // namespace restaura::Biblioteca

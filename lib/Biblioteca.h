@@ -87,16 +87,4 @@ class Archivo {
   QString ruta_;
 };
 
-// Fault seam for tests: make the n-th call (counted from 1 after the call to
-// ProgramaFalla) of one operation fail with errno `err`. Costs a single
-// check of a flag when nothing is programmed.
-enum class Operacion { Abrir, Leer, Escribir, Cerrar, Listar, CrearCarpeta, Borrar, Sincronizar };
-void ProgramaFalla(Operacion op, int n, int err);
-void QuitaFallas();
-// Fault seam for tests: EspacioLibre answers `bytes` (a negative value
-// returns to the real answer). QuitaFallas returns to it too.
-void FijaEspacioLibre(std::int64_t bytes);
-// Seam for tests: called with the path of every Sincroniza, before it syncs.
-void AlSincronizar(void (*aviso)(const QString& ruta));
-
 }  // namespace restaura::Biblioteca

@@ -9,7 +9,7 @@
 #include "lib/Nombres.h"
 #include "sales/AcumulaVentas.h"
 #include "lib/BasesDD.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 
 namespace restaura {
 

@@ -6,7 +6,7 @@
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
 #include "lib/BasesDD.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 
 namespace restaura {
 
@@ -20,7 +20,7 @@ const QString kTitulo = QStringLiteral("Atención");
 bool LeeConexiones(std::vector<ConexionAjena>& lista) {
   auto cnn = std::make_shared<Conexion>();
   try {
-    cnn->Abre(CadenaConexion(Bases().cRuta, QStringLiteral("information_schema")));
+    cnn->Abre(CadenaConexion(Bases().Conexion(), QStringLiteral("information_schema")));
   } catch (const Falla&) {
     return false;
   }

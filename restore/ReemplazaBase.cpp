@@ -13,7 +13,7 @@
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "restore/Ventas.h"
 
@@ -300,7 +300,7 @@ bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
     const QString fuente = FuenteDeMarca(apartado, nombres);
     ConexionPtr cnn;
     QString general;
-    ConectaBdD(cnn, Bases().cRuta, general);
+    ConectaBdD(cnn, Bases().Conexion(), general);
     repuesta = PonDeVuelta(cnn, fuente, actual, nombres, ruta);
     if (repuesta) repuesta = QuitaMarca(apartado);
     libQTRM().CierraBdD(cnn);

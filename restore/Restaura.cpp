@@ -10,12 +10,13 @@
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
 #include "lib/Candado.h"
+#include "lib/Costuras.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
 #include "restore/BitacoraRestaura.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "restore/OtrasConexiones.h"
 #include "restore/ReemplazaBase.h"
@@ -306,14 +307,35 @@ void DescartaTemporal(const QString& rutaDestino, const QString& carpetaTemporal
   }
 }
 
-PasoVerificacion& PasoPosterior() {
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
+PasoVerificacion& PasoDePrueba() {
   static PasoVerificacion paso;
   return paso;
+}
+#endif
+
+// A test of the extraction alone put its own step after the sales step.
+bool HayPasoDePrueba() {
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
+  return static_cast<bool>(PasoDePrueba());
+#else
+  return false;
+#endif
+}
+
+// The steps after the sales step (see VerificaEstructuras).
+bool PasoPosterior(VistaRestaura& vista, QString& base, std::int16_t ordinal) {
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
+  if (PasoDePrueba()) return PasoDePrueba()(vista, base, ordinal);
+#endif
+  return VerificaEstructuras(vista, base, ordinal);
 }
 
 }  // namespace
 
-void PonPasoVerificacion(PasoVerificacion paso) { PasoPosterior() = std::move(paso); }
+#ifdef RESTAURA_COSTURAS_DE_PRUEBA
+void PonPasoVerificacion(PasoVerificacion paso) { PasoDePrueba() = std::move(paso); }
+#endif
 
 bool LeeCatalogoEmpresa(const QString& rutaCatalogo, std::vector<EntradaCatalogo>& catalogo, std::int64_t& total) {
   try {
@@ -375,8 +397,7 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
     if (resultado) {
       try {
         QString temporal = nombreTemporal;
-        resultado = PasoPosterior() ? PasoPosterior()(vista, temporal, ordinal)
-                                    : VerificaEstructuras(vista, temporal, ordinal);
+        resultado = PasoPosterior(vista, temporal, ordinal);
       } catch (const Falla& f) {
         MuestraFalla(f);
         resultado = false;
@@ -442,7 +463,7 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
   Candado candado;
   if (!TomaCandado(candado, vista.RutaDestino())) return FinProceder::OtraEnCurso;
   // Tests of the extraction alone have no server whose process list to read.
-  if (conexiones != RevisionConexiones::NoSeRevisan && !PasoPosterior() &&
+  if (conexiones != RevisionConexiones::NoSeRevisan && !HayPasoDePrueba() &&
       !RevisaOtrasConexiones(conexiones == RevisionConexiones::SePregunta))
     return FinProceder::ConOtrasConexiones;
   QString pregunta = QStringLiteral("Confirme si desea restaurar la información desde el respaldo elegido:");

@@ -27,14 +27,6 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal);
 // line is told and allowed. False after the message that says what is wrong.
 bool LeeCatalogoEmpresa(const QString& rutaCatalogo, std::vector<EntradaCatalogo>& catalogo, std::int64_t& total);
 
-// The steps after the sales step: the structure verification, and with it
-// the replacement of the current database or the merge of the sales
-// (VerificaEstructuras). Tests of the extraction alone, which run without a
-// database server, put their own here (and "&Proceder" then does not look
-// at the server's process list); an empty one restores VerificaEstructuras.
-using PasoVerificacion = std::function<bool(VistaRestaura& vista, QString& base, std::int16_t ordinal)>;
-void PonPasoVerificacion(PasoVerificacion paso);
-
 // The base name of a company of the company list: the file name of its
 // first volume up to the first ".001" (any case). Empty when that names no
 // first volume.

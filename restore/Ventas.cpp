@@ -10,7 +10,7 @@
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
 #include "lib/libQTRM.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "lib/BasesDD.h"
 

@@ -432,7 +432,7 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   } cierre{base, general};
 
   QString nombreGeneral;
-  ConectaBdD(general, Bases().cRuta, nombreGeneral);
+  ConectaBdD(general, Bases().Conexion(), nombreGeneral);
   if (!general || !general->Abierta()) return false;  // reported by ConectaBdD
   ConfirmaEmpresaActual(general);
 
@@ -442,7 +442,7 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   AbreTabla(referencia, general, textoReferencia, campos);
   if (!referencia || !referencia->Abierto()) return false;  // reported by AbreTabla
 
-  ConectaBdD(base, Bases().cRuta, stBase);
+  ConectaBdD(base, Bases().Conexion(), stBase);
   if (!base || !base->Abierta()) return false;
   // The temporary folder's files were just written behind the server's back:
   // what it may still hold of an earlier temporary database of that name

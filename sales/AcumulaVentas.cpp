@@ -19,7 +19,7 @@
 #include "lib/libQTRM.h"
 #include "lib/VistaRestaura.h"
 #include "lib/BasesDD.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 
 namespace restaura {
 
@@ -738,8 +738,8 @@ bool AcumulaVentas(const QString& sTemporal, const QString& carpetaTemporal, Res
     throw Falla(NumError::NombreIncorrecto, QStringLiteral("No se sabe cuál es la empresa actual"));
 
   ConexionPtr a, b;
-  ConectaBdD(a, Bases().cRuta, actual);
-  ConectaBdD(b, Bases().cRuta, temporal);
+  ConectaBdD(a, Bases().Conexion(), actual);
+  ConectaBdD(b, Bases().Conexion(), temporal);
   resumen.base = temporal;
   if (!a || !a->Abierta() || !b || !b->Abierta())
     throw FallaBD(NumError::ConexionCerrada,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Includes run one way: front ends -> startup -> restore -> sales -> backup, db
-# -> lib. Lists every include that runs against that order; exit 1 if any.
+# -> lib, and db/ does not include the start-up settings holder. Lists every
+# include that runs against that; exit 1 if any.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$raiz"
@@ -26,5 +27,7 @@ for carpeta in lib db backup sales restore startup ventanas consola; do
     done < <(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$archivo")
   done
 done
+# db/ takes its connection settings as a value, never from the start-up holder.
+while IFS= read -r archivo; do echo "$archivo incluye lib/BasesDD.h (db/ recibe la conexión como valor)"; malas=$((malas + 1)); done < <(grep -l '^#include "lib/BasesDD.h"' db/*.h db/*.cpp || true)
 [ "$malas" -eq 0 ] || exit 1
 echo "capas: ninguna inclusión hacia arriba"

@@ -4,7 +4,8 @@ set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 "$raiz/scripts/instala.sh"
 "$raiz/scripts/capas.sh"
-"$raiz/scripts/compila.sh" "$raiz/build"
+# The tests program failures through the test seams, built only on request.
+"$raiz/scripts/compila.sh" "$raiz/build" -DRESTAURA_COSTURAS_DE_PRUEBA=ON
 cd "$raiz/build"
 # The tests register the ODBC driver in folders of their own; an empty
 # system registration makes sure none of them leans on one made by the demo

@@ -16,6 +16,7 @@
 #include "db/Odbc.h"
 #include "lib/Biblioteca.h"
 #include "lib/BasesDD.h"
+#include "lib/Costuras.h"
 #include "startup/Componentes.h"
 
 namespace restaura::pruebas {

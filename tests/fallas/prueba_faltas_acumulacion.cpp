@@ -40,7 +40,7 @@ class Caja {
  private:
   void Vende() {
     auto cnn = std::make_shared<Conexion>();
-    cnn->Abre(CadenaConexion(Bases().cRuta, base_));
+    cnn->Abre(CadenaConexion(Bases().Conexion(), base_));
     for (int k = 1; !fin_; ++k) {
       try {
         ResultadoPtr r = cnn->Ejecuta(QStringLiteral("select Contenido from sistema where Dato='Venta'"));

@@ -13,6 +13,7 @@
 #include "apoyo/Faltas.h"
 #include "apoyo/InterfazGuion.h"
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;

@@ -11,6 +11,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
 #include "db/Odbc.h"
+#include "lib/Costuras.h"
 #include "sales/AcumulaVentas.h"
 #include "lib/BasesDD.h"
 

@@ -24,8 +24,8 @@ TEST(Esquema, EmpresaIgualALaReferencia) {
   s.CreaEmpresa("pruebaesquema");
   ConexionPtr general, empresa;
   QString g, e = "pruebaesquema";
-  ConectaBdD(general, Bases().cRuta, g);
-  ConectaBdD(empresa, Bases().cRuta, e);
+  ConectaBdD(general, Bases().Conexion(), g);
+  ConectaBdD(empresa, Bases().Conexion(), e);
 
   // the reference rows, read as the verification reads them
   ResultadoPtr ref;

@@ -6,6 +6,7 @@
 
 #include "apoyo/ServidorPruebas.h"
 #include "db/Odbc.h"
+#include "lib/Costuras.h"
 #include "lib/Regional.h"
 
 using namespace restaura;

@@ -8,6 +8,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
 #include "db/TempDeODBC.h"
+#include "lib/Costuras.h"
 #include "lib/Interfaz.h"
 #include "lib/Regional.h"
 #include "lib/BasesDD.h"
@@ -34,7 +35,7 @@ class Rutinas : public ::testing::Test {
   void SetUp() override {
     ServidorPruebas::Uno().LlenaBases();
     QString base = kBase;
-    ConectaBdD(cnn, Bases().cRuta, base);
+    ConectaBdD(cnn, Bases().Conexion(), base);
     ASSERT_TRUE(cnn && cnn->Abierta());
   }
   void TearDown() override {
@@ -52,34 +53,27 @@ class Rutinas : public ::testing::Test {
 };
 
 TEST(CadenaDeConexion, LlevaServidorPuertoUsuarioYClave) {
-  auto& b = Bases();
-  const BasesDD guardadas = b;
-  b.cPuerto = "3307";
-  b.cUsuario = "cajero";
-  b.cPassword = "a;b}c";
-  EXPECT_EQ(CadenaConexion("  ", "datos1"),
+  DatosConexion d{"  ", "3307", "cajero", "a;b}c"};
+  EXPECT_EQ(CadenaConexion(d, "datos1"),
             "DRIVER={MySQL ODBC 3.51 Driver};PORT=3307;DATABASE=datos1;UID=cajero;PWD={a;b}}c};"
             "CHARSET=utf8mb4;");
-  EXPECT_TRUE(CadenaConexion(" servidor1 ", "datos1").startsWith(
+  d.servidor = " servidor1 ";
+  EXPECT_TRUE(CadenaConexion(d, "datos1").startsWith(
       "DRIVER={MySQL ODBC 3.51 Driver};SERVER=servidor1;PORT=3307;"));
-  b.cPuerto = "";
-  b.cUsuario = "";
-  b.cPassword = "";
-  EXPECT_EQ(CadenaConexion("", "x"),
+  EXPECT_EQ(CadenaConexion(DatosConexion{}, "x"),
             "DRIVER={MySQL ODBC 3.51 Driver};DATABASE=x;UID=root;PWD=;CHARSET=utf8mb4;");
-  b = guardadas;
 }
 
 TEST_F(Rutinas, ConectaBdDNormalizaElNombreDeLaBase) {
   QString vacia;
   ConexionPtr c;
-  ConectaBdD(c, Bases().cRuta, vacia);
+  ConectaBdD(c, Bases().Conexion(), vacia);
   EXPECT_EQ(vacia, "duruzerivorar");
   ASSERT_TRUE(c->Abierta());
   EXPECT_EQ(Resultado::Abre(c, "select database()")->CampoN(0).Valor(), "duruzerivorar");
 
   QString mixta = "PruebaRUTINAS";
-  ConectaBdD(c, Bases().cRuta, mixta);
+  ConectaBdD(c, Bases().Conexion(), mixta);
   EXPECT_EQ(mixta, kBase);
   EXPECT_TRUE(c->Abierta());
   EXPECT_TRUE(Guion().Cajas().empty());
@@ -89,7 +83,7 @@ TEST_F(Rutinas, ConectaBdDConOtrosErroresAvisaSinReintentar) {
   QString base = "nohay";
   ConexionPtr c;
   Guion().Responde(Boton::Aceptar, "Error al abrir la base de datos:");
-  ConectaBdD(c, Bases().cRuta, base);
+  ConectaBdD(c, Bases().Conexion(), base);
   ASSERT_EQ(Guion().Cajas().size(), 1u);
   EXPECT_EQ(Guion().Cajas()[0].titulo, "Error");
   EXPECT_EQ(Guion().Cajas()[0].icono, Icono::Critico);
@@ -101,7 +95,7 @@ TEST_F(Rutinas, ConectaBdDConOtrosErroresAvisaSinReintentar) {
   Bases().cPassword = "mala";
   base = kBase;
   Guion().Responde(Boton::Aceptar, "Error al abrir la base de datos:");
-  ConectaBdD(c, Bases().cRuta, base);
+  ConectaBdD(c, Bases().Conexion(), base);
   EXPECT_FALSE(c->Abierta());
 }
 
@@ -113,7 +107,7 @@ TEST_F(Rutinas, ConectaBdDUsaElUsuarioYLaClaveDeLaConfiguracion) {
   Bases().cPassword = "cl;ave}";
   QString base = kBase;
   ConexionPtr c;
-  ConectaBdD(c, Bases().cRuta, base);
+  ConectaBdD(c, Bases().Conexion(), base);
   ASSERT_TRUE(c->Abierta());
   EXPECT_TRUE(Resultado::Abre(c, "select current_user()")->CampoN(0).Valor().startsWith("cajero@"));
 }
@@ -134,7 +128,7 @@ TEST_F(Rutinas, ServidorInalcanzableReintentaONoTermina) {
   QString base = kBase;
   ConexionPtr c;
   try {
-    ConectaBdD(c, Bases().cRuta, base);
+    ConectaBdD(c, Bases().Conexion(), base);
   } catch (...) {
     if (!s.Responde()) s.Arranca();
     throw;
@@ -149,7 +143,7 @@ TEST_F(Rutinas, ServidorInalcanzableReintentaONoTermina) {
   Bases().cPuerto = "1";
   Guion().Responde(Boton::Si, "No hay conexión");
   Guion().Responde(Boton::No, "No hay conexión");
-  EXPECT_THROW(ConectaBdD(c, Bases().cRuta, base), FinAplicacion);
+  EXPECT_THROW(ConectaBdD(c, Bases().Conexion(), base), FinAplicacion);
   EXPECT_EQ(Guion().Cajas().size() - antes, 2u);
 }
 
@@ -446,7 +440,7 @@ TEST(ConexionClave, ConEspacioEnUnExtremoSeExplica) {
   Guion().Responde(Boton::Aceptar, QStringLiteral("empieza o termina con un espacio"));
   ConexionPtr c;
   QString base = QStringLiteral("mysql");
-  ConectaBdD(c, Bases().cRuta, base);
+  ConectaBdD(c, Bases().Conexion(), base);
   EXPECT_FALSE(c && c->Abierta());
   EXPECT_EQ(Guion().Cajas().size(), 1u);
   s.LlenaBases();

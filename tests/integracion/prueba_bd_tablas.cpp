@@ -28,7 +28,7 @@ class Tablas : public ::testing::Test {
   void SetUp() override {
     ServidorPruebas::Uno().LlenaBases();
     QString base = kBase;
-    ConectaBdD(cnn, Bases().cRuta, base);
+    ConectaBdD(cnn, Bases().Conexion(), base);
     ASSERT_TRUE(cnn->Abierta());
   }
   ResultadoPtr Abre(const QString& tabla) {

@@ -17,6 +17,7 @@
 #include "apoyo/VistaPrueba.h"
 #include "db/TempDeODBC.h"
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
 #include "lib/BasesDD.h"
@@ -63,7 +64,7 @@ class Reemplaza : public ::testing::Test {
     QDir().mkdir(Datos() + kTemporal + "/reportes");
     Graba(Datos() + kTemporal + "/reportes/Ventas.RPT", "reporte");
     QString g;
-    ConectaBdD(general, Bases().cRuta, g);
+    ConectaBdD(general, Bases().Conexion(), g);
     ASSERT_TRUE(general->Abierta());
     IniciaApartados();
     vista.PonBaseRestaurada("datos1");

@@ -12,6 +12,7 @@
 #include "apoyo/ServidorPruebas.h"
 #include "apoyo/VistaPrueba.h"
 #include "db/TempDeODBC.h"
+#include "lib/Costuras.h"
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
@@ -288,7 +289,7 @@ TEST(CopiaRegistros, IgualALaCopiaFilaPorFila) {
       s.Ejecuta(QString("drop table if exists %1; create table %1 %2").arg(t, destino), b);
     ConexionPtr cnn;
     QString base = b;
-    ConectaBdD(cnn, Bases().cRuta, base);
+    ConectaBdD(cnn, Bases().Conexion(), base);
     ResultadoPtr o, d;
     QString to = "origen", td = "filaxfila", c1, c2;
     AbreTabla(o, cnn, to, c1);
@@ -320,7 +321,7 @@ TEST(CopiaRegistros, LaBarraAvanzaEnUnaTablaGrande) {
             b);
   ConexionPtr cnn;
   QString base = b;
-  ConectaBdD(cnn, Bases().cRuta, base);
+  ConectaBdD(cnn, Bases().Conexion(), base);
   restaura::pruebas::BarraPrueba barra;
   EXPECT_EQ(CopiaRegistros(cnn, "origen", "destino", &barra), 60000);
   EXPECT_GE(barra.valores.size(), 5u);

@@ -12,6 +12,7 @@
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 #include "lib/libQTRM.h"
 
 using namespace restaura;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 
 namespace B = restaura::Biblioteca;
 using restaura::Falla;

@@ -18,6 +18,7 @@
 #include "apoyo/VistaPrueba.h"
 #include "backup/Respaldo.h"
 #include "lib/Bitacora.h"
+#include "lib/Costuras.h"
 #include "restore/BitacoraRestaura.h"
 #include "restore/Restaura.h"
 #include "sales/AcumulaVentas.h"

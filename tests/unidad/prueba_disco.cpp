@@ -8,6 +8,7 @@
 #include "apoyo/EscritorRespaldo.h"
 #include "apoyo/InterfazGuion.h"
 #include "backup/Respaldo.h"
+#include "lib/Costuras.h"
 
 using namespace restaura;
 using pruebas::Guion;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apoyo/InterfazGuion.h"
-#include "db/EmpresaActual.h"
+#include "lib/EmpresaActual.h"
 #include "lib/BasesDD.h"
 
 using namespace restaura;

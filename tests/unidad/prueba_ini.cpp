@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 #include "startup/ArchivoIni.h"
 #include "startup/Componentes.h"
 

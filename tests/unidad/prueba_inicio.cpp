@@ -10,6 +10,7 @@
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/InterfazGuion.h"
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 #include "startup/Principal.h"
 
 using namespace restaura;

@@ -11,6 +11,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/VistaPrueba.h"
 #include "backup/Respaldo.h"
+#include "lib/Costuras.h"
 #include "ventanas/frmRestaura.h"
 #include "restore/Restaura.h"
 #include "lib/Plantilla.h"

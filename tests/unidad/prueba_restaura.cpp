@@ -14,6 +14,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/VistaPrueba.h"
 #include "lib/Biblioteca.h"
+#include "lib/Costuras.h"
 #include "restore/Restaura.h"
 #include "lib/BasesDD.h"
 
