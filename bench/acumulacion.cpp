@@ -5,8 +5,12 @@
 //
 //   bench-acumulacion PUERTO VIVA1 TEMPORAL1 VIVA2 TEMPORAL2 [POR_REGISTRO]
 //
-// POR_REGISTRO (optional, a number of tickets): also times the row-by-row
-// way over that many tickets of TEMPORAL2's copy and VIVA2's copy, made here.
+// POR_REGISTRO (optional, a number of tickets): with SOLO_POR_REGISTRO set in
+// the environment, times instead only the row-by-row way over that many
+// tickets of TEMPORAL2 merged into a copy of VIVA2's first 100,000 (both
+// copies made here), in a process of its own so that the peak resident
+// memory printed is that way's alone. COPIA_SEGUNDOS (the copy's time of the
+// first run) then scales its time to the whole backup.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <sys/resource.h>
@@ -28,6 +32,64 @@ double Segundos(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElap
 
 void Ejecuta(ConexionPtr& c, const QString& sql) { c->Ejecuta(sql); }
 
+double MemoriaMaxima() {
+  rusage uso{};
+  getrusage(RUSAGE_SELF, &uso);  // ru_maxrss in KiB on Linux
+  return static_cast<double>(uso.ru_maxrss) / 1024.0;
+}
+
+// The row-by-row way alone, over the first `porRegistro` tickets (and a
+// tenth as many returns) of `t2`, merged into a copy of `viva2`'s first
+// 100,000 tickets.
+int PorRegistro(BasesDD& b, const QString& viva2, const QString& t2, long porRegistro) {
+  QString base = viva2;
+  ConexionPtr c;
+  ConectaBdD(c, b.Conexion(), base);
+  const QString n = QString::number(porRegistro);
+  Ejecuta(c, "drop database if exists bench_fila_t");
+  Ejecuta(c, "drop database if exists bench_fila_v");
+  Ejecuta(c, "create database bench_fila_t");
+  Ejecuta(c, "create database bench_fila_v");
+  for (const char* tabla : {"tickets", "ticketsdetalle", "devolucionpdv", "devolucionpdvdet", "sistema"}) {
+    Ejecuta(c, QStringLiteral("create table bench_fila_v.%1 like %2.%1").arg(tabla, viva2));
+    if (QString(tabla) != "sistema")
+      Ejecuta(c, QStringLiteral("create table bench_fila_t.%1 like %2.%1").arg(tabla, viva2));
+  }
+  Ejecuta(c, "insert into bench_fila_v.sistema select * from " + viva2 + ".sistema");
+  Ejecuta(c, "insert into bench_fila_v.tickets select * from " + viva2 + ".tickets where Venta <= 100000");
+  Ejecuta(c, "insert into bench_fila_t.tickets select * from " + t2 + ".tickets where Venta <= " + n);
+  Ejecuta(c, "insert into bench_fila_t.ticketsdetalle select * from " + t2 + ".ticketsdetalle where Venta <= " + n);
+  Ejecuta(c, "insert into bench_fila_t.devolucionpdv select * from " + t2 + ".devolucionpdv where Devolucion <= " +
+                 QString::number(porRegistro / 10));
+  Ejecuta(c, "insert into bench_fila_t.devolucionpdvdet select * from " + t2 +
+                 ".devolucionpdvdet where Devolucion <= " + QString::number(porRegistro / 10));
+  ResultadoPtr r = c->Ejecuta("select count(*) from " + t2 + ".tickets");
+  const double total = r->CampoN(0).Valor().toDouble();
+  b.cMiBase = "bench_fila_v";
+  OpcionesAcumulacion op;
+  op.porRegistro = true;
+  ResumenAcumulacion resumen;
+  QElapsedTimer t;
+  t.start();
+  const bool ok = AcumulaVentas("bench_fila_t", QString(), resumen, op);
+  const double fila = Segundos(t);
+  Ejecuta(c, "drop database if exists bench_fila_v");
+  libQTRM().CierraBdD(c);
+  if (!ok || resumen.ventas.agregados != porRegistro) {
+    std::fprintf(stderr, "la acumulación registro por registro no terminó bien\n");
+    return 1;
+  }
+  std::printf("registro por registro, %ld tickets: %.2f s (%.2f ms por ticket)\n", porRegistro, fila,
+              1000.0 * fila / static_cast<double>(porRegistro));
+  // Per ticket (with its lines and its share of the returns), extrapolated.
+  const double copia = qEnvironmentVariable("COPIA_SEGUNDOS").toDouble();
+  if (copia > 0)
+    std::printf("registro por registro a escala (%.0f tickets): %.1f veces la copia\n", total,
+                fila * (total / static_cast<double>(porRegistro)) / copia);
+  std::printf("memoria residente máxima (registro por registro): %.1f MB\n", MemoriaMaxima());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +109,7 @@ int main(int argc, char** argv) {
   const long porRegistro = argc > 6 ? std::atol(argv[6]) : 0;
 
   try {
+    if (qEnvironmentVariableIsSet("SOLO_POR_REGISTRO")) return PorRegistro(b, viva2, temporal2, porRegistro);
     // The merge.
     b.cMiBase = viva1;
     ResumenAcumulacion resumen;
@@ -109,41 +172,8 @@ int main(int argc, char** argv) {
     std::printf("insert into ... select:  %.2f s\n", copia);
     std::printf("el mismo respaldo otra vez (nada que agregar): %.2f s\n", otraVez);
     std::printf("proporción (acumulación / copia): %.2f\n", acumula / copia);
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);  // ru_maxrss in KiB on Linux
-    std::printf("memoria residente máxima: %.1f MB\n", static_cast<double>(uso.ru_maxrss) / 1024.0);
+    std::printf("memoria residente máxima: %.1f MB\n", MemoriaMaxima());
 
-    if (porRegistro > 0) {
-      // Row by row over the first tickets and returns of a fresh copy.
-      const QString n = QString::number(porRegistro);
-      Ejecuta(c, "drop database if exists bench_fila_t");
-      Ejecuta(c, "drop database if exists bench_fila_v");
-      Ejecuta(c, "create database bench_fila_t");
-      Ejecuta(c, "create database bench_fila_v");
-      for (const char* tabla : {"tickets", "ticketsdetalle", "devolucionpdv", "devolucionpdvdet", "sistema"}) {
-        Ejecuta(c, QStringLiteral("create table bench_fila_v.%1 like %2.%1").arg(tabla, viva2));
-        if (QString(tabla) != "sistema")
-          Ejecuta(c, QStringLiteral("create table bench_fila_t.%1 like %2.%1").arg(tabla, viva2));
-      }
-      Ejecuta(c, "insert into bench_fila_v.sistema select * from " + viva2 + ".sistema");
-      Ejecuta(c, "insert into bench_fila_v.tickets select * from " + viva2 + ".tickets where Venta <= 100000");
-      Ejecuta(c, "insert into bench_fila_t.tickets select * from " + t2 + ".tickets where Venta <= " + n);
-      Ejecuta(c, "insert into bench_fila_t.ticketsdetalle select * from " + t2 + ".ticketsdetalle where Venta <= " + n);
-      Ejecuta(c, "insert into bench_fila_t.devolucionpdv select * from " + t2 + ".devolucionpdv where Devolucion <= " +
-                     QString::number(porRegistro / 10));
-      Ejecuta(c, "insert into bench_fila_t.devolucionpdvdet select * from " + t2 +
-                     ".devolucionpdvdet where Devolucion <= " + QString::number(porRegistro / 10));
-      b.cMiBase = "bench_fila_v";
-      OpcionesAcumulacion op;
-      op.porRegistro = true;
-      t.restart();
-      AcumulaVentas("bench_fila_t", QString(), resumen, op);
-      const double fila = Segundos(t);
-      // Per ticket (with its lines and its share of the returns), extrapolated.
-      std::printf("registro por registro, %ld tickets: %.2f s; a escala: %.1f veces la copia\n", porRegistro, fila,
-                  fila * (resumenTotal / porRegistro) / copia);
-      Ejecuta(c, "drop database if exists bench_fila_v");
-    }
     libQTRM().CierraBdD(c);
   } catch (const Falla& f) {
     std::fprintf(stderr, "Error No. %d: %s\n", f.Numero(), f.Descripcion().toUtf8().constData());

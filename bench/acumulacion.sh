@@ -4,8 +4,9 @@
 # company of the same size, against the server copying the same rows into an
 # identical company with "Insert into ... select". Both run on a private
 # server started here, one after the other, in one run; the ratio of the two
-# wall times is printed. With POR_REGISTRO=n the row-by-row way is also timed
-# over n tickets and scaled up.
+# wall times is printed, with the merge's peak resident memory. With
+# POR_REGISTRO=n the row-by-row way is also timed over n tickets, in a
+# process of its own (its peak memory printed too), and scaled up.
 #
 #   bench/acumulacion.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -76,7 +77,8 @@ for k in 1 2; do
 done
 sql -e "flush tables"
 
-ODBCSYSINI="$servidor/odbc" "$programa" "$puerto" benchviva1 temporalita1 benchviva2 temporalita2 "$POR_REGISTRO"
+salida="$(ODBCSYSINI="$servidor/odbc" "$programa" "$puerto" benchviva1 temporalita1 benchviva2 temporalita2)"
+echo "$salida"
 
 # The merge left exactly the backup's rows, numbered after the company's.
 revisa() { [ "$(sql benchviva1 -e "$1")" = "$2" ] || { echo "resultado inesperado: $1" >&2; exit 1; }; }
@@ -86,3 +88,10 @@ revisa "select count(*) from ticketsdetalle where Venta > $TICKETS" "$(( TICKETS
 revisa "select count(*) from devolucionpdv where Devolucion > $DEVOLUCIONES" "$DEVOLUCIONES"
 revisa "select Contenido from sistema where Dato = 'Venta'" "$((TICKETS * 2))"
 echo "Resultado revisado: tickets, partidas, devoluciones y contador como se esperaba."
+
+# The row-by-row way in a process of its own: its peak memory is its own.
+if [ "$POR_REGISTRO" -gt 0 ]; then
+  copia="$(sed -n 's/^insert into \.\.\. select: *\([0-9.]*\) s$/\1/p' <<<"$salida")"
+  SOLO_POR_REGISTRO=1 COPIA_SEGUNDOS="$copia" ODBCSYSINI="$servidor/odbc" \
+    "$programa" "$puerto" benchviva1 temporalita1 benchviva2 temporalita2 "$POR_REGISTRO"
+fi

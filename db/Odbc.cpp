@@ -68,7 +68,7 @@ FallaBD FallaDeManejador(SQLSMALLINT tipo, SQLHANDLE h, const QString& queHacia)
     QString desc = QString::fromUtf8(reinterpret_cast<char*>(texto));
     return FallaBD(NumeroDe(est, nativo), desc, est, nativo, EsInalcanzable(est, nativo));
   }
-  return FallaBD(-2147467259, QStringLiteral("Error del controlador ODBC al ") + queHacia);
+  return FallaBD(NumError::FallaProveedor, QStringLiteral("Error del controlador ODBC al ") + queHacia);
 }
 
 int TipoDe(SQLSMALLINT tipoSql, bool sinSigno) {
@@ -259,12 +259,12 @@ Conexion::~Conexion() {
 }
 
 void Conexion::Abre(const QString& cadena) {
-  if (abierta_) throw FallaBD(3705, QStringLiteral("No se permite la operación si el objeto está abierto."));
+  if (abierta_) throw FallaBD(NumError::ObjetoAbierto, QStringLiteral("No se permite la operación si el objeto está abierto."));
   cadena_ = cadena;
   if (!dbc_) {
     SQLHDBC h = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, Entorno(), &h)))
-      throw FallaBD(-2147467259, QStringLiteral("No se pudo preparar la conexión ODBC"));
+      throw FallaBD(NumError::FallaProveedor, QStringLiteral("No se pudo preparar la conexión ODBC"));
     dbc_ = h;
   }
   QByteArray c = cadena.toUtf8();
@@ -807,12 +807,12 @@ Campo Resultado::CampoDe(const QString& nombre) const {
 }
 
 Conexion& Cnn(const ConexionPtr& c) {
-  if (!c) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
+  if (!c) throw Falla(NumError::ObjetoNoEstablecido, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
   return *c;
 }
 
 Resultado& Rst(const ResultadoPtr& r) {
-  if (!r) throw Falla(91, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
+  if (!r) throw Falla(NumError::ObjetoNoEstablecido, QStringLiteral("Variable de tipo Object o de bloque With no establecida"));
   return *r;
 }
 

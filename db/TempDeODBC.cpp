@@ -201,11 +201,8 @@ QString InsertaRegistro(ConexionPtr& cnnBdD, ResultadoPtr& rstTipos, const QStri
     if (f.Numero() == NumError::CampoInexistente && i < campos.size()) {
       texto = QStringLiteral("No existe el campo '") + campos[i] + QStringLiteral("' en la tabla '") +
               stTabla + QLatin1Char('\'');
-    } else if (f.Numero() == NumError::SentenciaRechazada) {
-      texto = TextoValorIncorrecto(stTabla, parteCampos + parteValores);
     } else {
-      texto = QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + stTabla +
-              QStringLiteral("'. Favor de revisar los valores enviados");
+      texto = TextoRegistroNoAgregado(f.Numero(), stTabla, parteCampos + parteValores);
     }
     UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Critico);
   }
@@ -244,7 +241,7 @@ std::int32_t SiguienteFolio(ConexionPtr& cnnBdD, const QString& stContador, QStr
   QString sistema = QStringLiteral("sistema where Dato=") + cnn.Literal(stContador);
   if (AbreTabla(r, cnnBdD, sistema, campos)) {
     double v = std::nearbyint(libQTRM().mvVal(r->CampoDe(QStringLiteral("Contenido")).Valor()));
-    if (v > 2147483646.0 || v < -2147483648.0) throw Falla(6, QStringLiteral("Desbordamiento"));
+    if (v > 2147483646.0 || v < -2147483648.0) throw FallaDesbordamiento();
     n = static_cast<std::int64_t>(v);
   }
   n = n + 1;
@@ -253,7 +250,7 @@ std::int32_t SiguienteFolio(ConexionPtr& cnnBdD, const QString& stContador, QStr
                     QLatin1Char('=') + QString::number(n);
     campos.clear();
     if (!AbreTabla(r, cnnBdD, tabla, campos)) break;
-    if (n >= 2147483647) throw Falla(6, QStringLiteral("Desbordamiento"));
+    if (n >= 2147483647) throw FallaDesbordamiento();
     ++n;
   }
   cnn.Ejecuta(QStringLiteral("Update sistema set Contenido=") + QString::number(n) +

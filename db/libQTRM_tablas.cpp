@@ -259,9 +259,9 @@ std::int32_t LibQTRM::ObtenFolio(QString& sDato, ResultadoPtr& Tabla) const {
   bool ok = false;
   const double v = actual.toDouble(&ok);
   // adding 1 to an empty or non-numeric text is a type error
-  if (!ok) throw Falla(13, QStringLiteral("No coinciden los tipos"));
+  if (!ok) throw Falla(NumError::TiposNoCoinciden, QStringLiteral("No coinciden los tipos"));
   const double n = std::nearbyint(v + 1);
-  if (n > 2147483647.0 || n < -2147483648.0) throw Falla(6, QStringLiteral("Desbordamiento"));
+  if (n > 2147483647.0 || n < -2147483648.0) throw FallaDesbordamiento();
   const auto folio = static_cast<std::int32_t>(n);
   GrabaDato(sDato, QString::number(folio), Tabla);
   return folio;

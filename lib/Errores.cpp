@@ -46,6 +46,12 @@ QString TextoValorIncorrecto(const QString& tabla, const QString& detalle) {
          QStringLiteral("' es incorrecto: ") + detalle;
 }
 
+QString TextoRegistroNoAgregado(int numero, const QString& tabla, const QString& detalle) {
+  if (numero == NumError::SentenciaRechazada) return TextoValorIncorrecto(tabla, detalle);
+  return QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + tabla +
+         QStringLiteral("'. Favor de revisar los valores enviados");
+}
+
 QString NumeroConEspacio(int numero) {
   return numero < 0 ? QString::number(numero) : QStringLiteral(" ") + QString::number(numero);
 }

@@ -23,7 +23,14 @@ constexpr int DemasiadosArchivos = 67;  // too many files open
 constexpr int BaseSistema = 1000;
 constexpr int ConexionCerrada = 3709;
 constexpr int CampoInexistente = 3265;
-constexpr int ServidorInalcanzable = -2147467259;
+// The provider's general failure: a driver that fails, and a server that
+// cannot be reached, are reported under this one number.
+constexpr int FallaProveedor = -2147467259;
+constexpr int ServidorInalcanzable = FallaProveedor;
+constexpr int Desbordamiento = 6;       // a number beyond its type
+constexpr int TiposNoCoinciden = 13;
+constexpr int ObjetoNoEstablecido = 91;  // a connection or result set that is not there
+constexpr int ObjetoAbierto = 3705;
 constexpr int SentenciaRechazada = -2147217900;
 }  // namespace NumError
 
@@ -56,6 +63,13 @@ inline QString TextoError(const Falla& f, FormaNumero forma = FormaNumero::Blanc
 // The message of a row the server refused for one of its values, written
 // the same wherever a row is added or changed.
 QString TextoValorIncorrecto(const QString& tabla, const QString& detalle);
+// The message of a row the server did not add: for a refused value, the one
+// above (`detalle`: the statement or the server's words); otherwise the
+// general one, which names the table.
+QString TextoRegistroNoAgregado(int numero, const QString& tabla, const QString& detalle);
+
+// A number beyond the range of its type (a sale number past the largest).
+inline Falla FallaDesbordamiento() { return Falla(NumError::Desbordamiento, QStringLiteral("Desbordamiento")); }
 
 // Number as the platform's number-to-text conversion writes it:
 // a leading blank when not negative, a minus sign otherwise.

@@ -52,12 +52,9 @@ void Dibuja(CuadroPorcentaje* barra, int porcentaje) {
 }
 
 void InformaFallaCopia(const Falla& f, const QString& destino) {
-  if (f.Numero() == NumError::SentenciaRechazada) {
-    Error(TextoValorIncorrecto(destino, f.Descripcion()));
-  } else {
-    Error(QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + destino +
-          QStringLiteral("'. Favor de revisar los valores enviados\r") + f.Descripcion());
-  }
+  QString texto = TextoRegistroNoAgregado(f.Numero(), destino, f.Descripcion());
+  if (f.Numero() != NumError::SentenciaRechazada) texto += QStringLiteral("\r") + f.Descripcion();
+  Error(texto);
 }
 
 struct Comun {

@@ -94,14 +94,7 @@ bool EsFatal(const Falla& f) {
 
 // A refused row, in the words InsertaRegistro uses.
 void InformaRechazo(int numero, const QString& tabla, const QString& sql) {
-  QString texto;
-  if (numero == NumError::SentenciaRechazada) {
-    texto = TextoValorIncorrecto(tabla, sql);
-  } else {
-    texto = QStringLiteral("Sucedió un error al tratar de agregar el registro en '") + tabla +
-            QStringLiteral("'. Favor de revisar los valores enviados");
-  }
-  UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Critico);
+  UI().Mensaje(TextoRegistroNoAgregado(numero, tabla, sql), QStringLiteral("ERROR"), Icono::Critico);
 }
 
 // Whether the live header `v` is the backup header `t` brought in by an
@@ -159,7 +152,7 @@ class Folios {
     if (r && r->Filas() > 0) {
       r->Primero();
       const double v = std::nearbyint(libQTRM().mvVal(r->CampoN(0).Valor()));
-      if (v > 2147483646.0 || v < -2147483648.0) throw Falla(6, QStringLiteral("Desbordamiento"));
+      if (v > 2147483646.0 || v < -2147483648.0) throw FallaDesbordamiento();
       ultimo_ = static_cast<std::int64_t>(v);
     }
   }
@@ -167,10 +160,10 @@ class Folios {
   std::int64_t Siguiente() {
     std::int64_t n = ultimo_ + 1;
     while (Usado(n)) {
-      if (n >= kFolioMaximo) throw Falla(6, QStringLiteral("Desbordamiento"));
+      if (n >= kFolioMaximo) throw FallaDesbordamiento();
       ++n;
     }
-    if (n > kFolioMaximo) throw Falla(6, QStringLiteral("Desbordamiento"));
+    if (n > kFolioMaximo) throw FallaDesbordamiento();
     ultimo_ = n;
     return n;
   }
