@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -31,6 +32,10 @@ namespace {
 double Segundos(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
 void Ejecuta(ConexionPtr& c, const QString& sql) { c->Ejecuta(sql); }
+
+// Each timed part starts with nothing left to write back to the disk: it
+// does not pay for what was written before it.
+void Asienta() { ::sync(); }
 
 double MemoriaMaxima() {
   rusage uso{};
@@ -70,6 +75,7 @@ int PorRegistro(BasesDD& b, const QString& viva2, const QString& t2, long porReg
   op.porRegistro = true;
   ResumenAcumulacion resumen;
   QElapsedTimer t;
+  Asienta();
   t.start();
   const bool ok = AcumulaVentas("bench_fila_t", QString(), resumen, op);
   const double fila = Segundos(t);
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
     b.cMiBase = viva1;
     ResumenAcumulacion resumen;
     QElapsedTimer t;
+    Asienta();
     t.start();
     OpcionesAcumulacion opciones;
     if (qEnvironmentVariableIsSet("VENTAS_POR_BLOQUE"))
@@ -139,6 +146,7 @@ int main(int argc, char** argv) {
       Ejecuta(c, QStringLiteral("create table temporalita9.%1 like %2.%1").arg(tabla, t2));
       Ejecuta(c, QStringLiteral("insert into temporalita9.%1 select * from %2.%1").arg(tabla, t2));
     }
+    Asienta();
     t.restart();
     ResumenAcumulacion segunda;
     AcumulaVentas("temporalita9", QString(), segunda, opciones);
@@ -149,6 +157,7 @@ int main(int argc, char** argv) {
     }
 
     // The same rows copied by the server.
+    Asienta();
     t.restart();
     Ejecuta(c, "insert into tickets (Venta,Fecha,Hora,Usuario,Facturada,Descuento,Autorizo,Efectivo,TC,Tarjeta,"
                "Banco,Nombre,Vendedor,Total,IVA,Adicional,Cliente,Venta2) select Venta+1000000,Fecha,Hora,"

@@ -12,10 +12,26 @@
 #
 # BUILD_DIR holds bench/bench-acumulacion (default: build/ of this tree).
 # WORK_DIR (default: a new folder under $TMPDIR) holds the server and its
-# data; it is removed at the end unless CONSERVA=1.
+# data; it is removed at the end unless CONSERVA=1. With REPETICIONES=n the
+# whole run is made n times (each on a fresh server) and the median ratio
+# and the largest peak memory are printed: one run varies by some ±0.2.
 set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${REPETICIONES:-1}" -gt 1 ]; then
+  n="$REPETICIONES"
+  proporciones=() memorias=()
+  for ((i = 1; i <= n; i++)); do
+    salida="$(REPETICIONES=1 POR_REGISTRO=0 bash "$0" "${1:-}")"
+    echo "$salida" | grep -E '^(acumulación|insert into|el mismo|proporción|memoria)'
+    proporciones+=("$(sed -n 's/^proporción.*: //p' <<<"$salida")")
+    memorias+=("$(sed -n 's/^memoria residente máxima: \([0-9.]*\) MB$/\1/p' <<<"$salida")")
+  done
+  echo "proporciones: ${proporciones[*]}"
+  echo "mediana de la proporción: $(printf '%s\n' "${proporciones[@]}" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}')"
+  echo "memoria residente máxima, la mayor: $(printf '%s\n' "${memorias[@]}" | sort -n | tail -1) MB"
+  exit 0
+fi
 build="${1:-$raiz/build}"
 trabajo="${2:-$(mktemp -d "${TMPDIR:-/tmp}/acumulacion.XXXXXX")}"
 TICKETS="${TICKETS:-100000}"

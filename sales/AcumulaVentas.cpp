@@ -341,27 +341,32 @@ class Acumulacion {
 
     // The group being written: its backup numbers and their new ones. A
     // table of its own, emptied per group, keeps the joins below to the
-    // group's rows. New numbers rise with the backup's, so the backup's
+    // group's rows. When both numberings of a group run without a gap (the
+    // usual case) the new number is the backup's plus a constant, and no
+    // join is needed. New numbers rise with the backup's, so the backup's
     // order is the new one, and the server reads the lines in the order of
     // their key instead of sorting them.
+    //   %1: the new number, %2: the join to the group's table or nothing,
+    //   %3 and %4: the group's first and last backup numbers.
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaBloque) +
                 QStringLiteral(" (Vieja bigint not null, Nueva bigint not null, primary key (Vieja), unique key (Nueva))"
                                " engine=MyISAM"));
     const QString insertaCabeceras =
         QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) + QLatin1Char(',') +
-        Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select b.Nueva,") +
+        Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select %1,") +
         Lista(p.columnas, QStringLiteral("t.")) + QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") +
-        Respaldo(p.cabecera) + QStringLiteral(" t join ") + Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=t.") +
-        Id(p.numero) + QStringLiteral(" where t.") + Id(p.numero) + QStringLiteral(" between %1 and %2 order by b.Vieja");
-    const QString desdeRespaldo = QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d join ") +
-                                  Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=d.") + Id(p.numero) +
-                                  QStringLiteral(" where d.") + Id(p.numero) + QStringLiteral(" between %1 and %2");
+        Respaldo(p.cabecera) + QStringLiteral(" t%2 where t.") + Id(p.numero) +
+        QStringLiteral(" between %3 and %4 order by t.") + Id(p.numero);
+    const QString desdeRespaldo = QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d%2 where d.") +
+                                  Id(p.numero) + QStringLiteral(" between %3 and %4");
     const QString insertaLineas = QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) +
-                                  QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select b.Nueva,") +
+                                  QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select %1,") +
                                   Lista(p.columnasDetalle, QStringLiteral("d.")) + desdeRespaldo +
                                   QStringLiteral(" order by d.") + Id(p.numero) + QStringLiteral(",d.`Partida`");
-    const QString cuentaLineas = QStringLiteral("Select count(*)") + desdeRespaldo;
+    // (%1 is never null: it counts every line, and fills the placeholder
+    // the other statements have.)
+    const QString cuentaLineas = QStringLiteral("Select count(%1)") + desdeRespaldo;
     const QString siguientes = QStringLiteral("Select Vieja from ") + Id(kTablaMapa) +
                                QStringLiteral(" where Viva is null and Propia=0 and Vieja > %1 order by Vieja limit %2");
 
@@ -373,6 +378,7 @@ class Acumulacion {
       std::optional<Falla> desborde;
       bool entero = false;
       std::vector<bool> escrita;  // per pair: its header is in
+      bool seguidos = false;      // both numberings without a gap
       {
         Bloqueo bloqueo(a_, p, base_);
         std::vector<std::int64_t> viejas;
@@ -392,17 +398,22 @@ class Acumulacion {
           }
         }
         if (pares.empty()) throw *desborde;
-        QStringList valores;
-        for (const auto& [viejo, nuevo] : pares) valores << QStringLiteral("(%1,%2)").arg(viejo).arg(nuevo);
-        a_->Ejecuta(QStringLiteral("Delete from ") + Id(kTablaBloque));
-        a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaBloque) + QStringLiteral(" (Vieja,Nueva) values ") +
-                    valores.join(QLatin1Char(',')));
+        seguidos = true;
+        for (size_t k = 1; k < pares.size() && seguidos; ++k)
+          seguidos = pares[k].first == pares[k - 1].first + 1 && pares[k].second == pares[k - 1].second + 1;
+        if (!seguidos) {
+          QStringList valores;
+          for (const auto& [viejo, nuevo] : pares) valores << QStringLiteral("(%1,%2)").arg(viejo).arg(nuevo);
+          a_->Ejecuta(QStringLiteral("Delete from ") + Id(kTablaBloque));
+          a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaBloque) + QStringLiteral(" (Vieja,Nueva) values ") +
+                      valores.join(QLatin1Char(',')));
+        }
         // The numbers are taken before they are used, as SiguienteFolio takes them.
         a_->Ejecuta(QStringLiteral("Update sistema set Contenido=") + QString::number(pares.back().second) +
                     QStringLiteral(" where Dato=") + a_->Literal(p.contador));
         // The group's backup numbers are a range: the server reads only
         // that range of the backup's table.
-        entero = EjecutaBloque(insertaCabeceras.arg(pares.front().first).arg(pares.back().first),
+        entero = EjecutaBloque(Del(insertaCabeceras, p, QStringLiteral("t"), pares, seguidos),
                                static_cast<std::int64_t>(pares.size()));
         escrita.assign(pares.size(), entero);
         if (!entero) {
@@ -419,7 +430,6 @@ class Acumulacion {
       UI().ProcesaEventos();
       desde = pares.back().first;
       const QString nDesde = QString::number(pares.front().second), nHasta = QString::number(pares.back().second);
-      const QString vDesde = QString::number(pares.front().first), vHasta = QString::number(pares.back().first);
       for (bool e : escrita) r.agregados += e ? 1 : 0;
       // Lines left under these numbers without their header (by anything
       // but this merge) would pass for lines already written: each line
@@ -428,8 +438,8 @@ class Acumulacion {
                                   Id(p.numero) + QStringLiteral(" between ") + nDesde + QStringLiteral(" and ") +
                                   nHasta) > 0;
       if (entero && !previas) {
-        const std::int64_t esperadas = Numero(cuentaLineas.arg(vDesde, vHasta));
-        const bool lineas = EjecutaBloque(insertaLineas.arg(vDesde, vHasta), esperadas);
+        const std::int64_t esperadas = Numero(Del(cuentaLineas, p, QStringLiteral("d"), pares, seguidos));
+        const bool lineas = EjecutaBloque(Del(insertaLineas, p, QStringLiteral("d"), pares, seguidos), esperadas);
         UI().ProcesaEventos();
         if (lineas) {
           r.lineas += esperadas;
@@ -449,6 +459,17 @@ class Acumulacion {
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
     return true;
+  }
+
+  // A statement of a group (see insertaCabeceras) completed for the group
+  // `pares`, whose backup table is named `alias`.
+  QString Del(const QString& plantilla, const Pasada& p, const QString& alias,
+              const std::vector<std::pair<std::int64_t, std::int64_t>>& pares, bool seguidos) const {
+    const QString num = alias + QLatin1Char('.') + Id(p.numero);
+    const QString nueva =
+        seguidos ? QStringLiteral("%1+(%2)").arg(num).arg(pares.front().second - pares.front().first) : QStringLiteral("b.Nueva");
+    const QString union_ = seguidos ? QString() : QStringLiteral(" join ") + Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=") + num;
+    return plantilla.arg(nueva, union_, QString::number(pares.front().first), QString::number(pares.back().first));
   }
 
   // True when the statement wrote the rows expected. A refusal of the server

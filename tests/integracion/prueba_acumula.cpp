@@ -580,6 +580,24 @@ const CasoManeras kCasosManeras[] = {
        S().Ejecuta("update tickets set Nombre='repetido' where Venta=9;", temporal);
      },
      nullptr, false, true},
+    // Sales numbered without a gap: groups whose two numberings both run
+    // without a gap are written without the table of the group; each line
+    // must still land under its own sale.
+    {"VentasSeguidas",
+     [](const QString&, const QString& temporal) {
+       S().Ejecuta("insert into tickets (Venta, Fecha, Hora, Usuario, Total, Nombre) select seq, '2013-05-03',"
+                   " '10:00:00', 'caja', seq, concat('seguida ', seq) from seq_200_to_209;"
+                   "insert into ticketsdetalle (Venta, Partida, Descrip) select t.seq, p.seq, concat('de ', t.seq)"
+                   " from seq_200_to_209 t join seq_1_to_2 p;",
+                   temporal);
+     },
+     [](const QString& viva, const ResumenAcumulacion&) {
+       EXPECT_EQ(S().Valor("select count(*) from tickets t join ticketsdetalle d on d.Venta=t.Venta"
+                           " where t.Venta2 between 200 and 209 and d.Descrip=concat('de ', t.Venta2)"
+                           " and t.Nombre=concat('seguida ', t.Venta2)",
+                           viva),
+                 "20");
+     }},
     // A live table that lost its key holds one number three times, twice as
     // the backup's own sale: the sale is the company's, on both ways, and is
     // neither added nor counted twice.
