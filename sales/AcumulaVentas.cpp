@@ -347,7 +347,9 @@ class Acumulacion {
     // order is the new one, and the server reads the lines in the order of
     // their key instead of sorting them.
     //   %1: the new number, %2: the join to the group's table or nothing,
-    //   %3 and %4: the group's first and last backup numbers.
+    //   %3 and %4: the group's first and last backup numbers, %5: without
+    //   the join, a line numbered between two sales (a number column that
+    //   holds fractions) is left out, as the join leaves it out.
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaBloque) +
                 QStringLiteral(" (Vieja bigint not null, Nueva bigint not null, primary key (Vieja), unique key (Nueva))"
@@ -357,9 +359,9 @@ class Acumulacion {
         Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select %1,") +
         Lista(p.columnas, QStringLiteral("t.")) + QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") +
         Respaldo(p.cabecera) + QStringLiteral(" t%2 where t.") + Id(p.numero) +
-        QStringLiteral(" between %3 and %4 order by t.") + Id(p.numero);
+        QStringLiteral(" between %3 and %4%5 order by t.") + Id(p.numero);
     const QString desdeRespaldo = QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d%2 where d.") +
-                                  Id(p.numero) + QStringLiteral(" between %3 and %4");
+                                  Id(p.numero) + QStringLiteral(" between %3 and %4%5");
     const QString insertaLineas = QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) +
                                   QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select %1,") +
                                   Lista(p.columnasDetalle, QStringLiteral("d.")) + desdeRespaldo +
@@ -469,7 +471,9 @@ class Acumulacion {
     const QString nueva =
         seguidos ? QStringLiteral("%1+(%2)").arg(num).arg(pares.front().second - pares.front().first) : QStringLiteral("b.Nueva");
     const QString union_ = seguidos ? QString() : QStringLiteral(" join ") + Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=") + num;
-    return plantilla.arg(nueva, union_, QString::number(pares.front().first), QString::number(pares.back().first));
+    const QString enteros = seguidos ? QStringLiteral(" and ") + num + QStringLiteral("=floor(") + num + QLatin1Char(')') : QString();
+    return plantilla.arg(nueva, union_, QString::number(pares.front().first), QString::number(pares.back().first),
+                         enteros);
   }
 
   // True when the statement wrote the rows expected. A refusal of the server

@@ -582,13 +582,17 @@ const CasoManeras kCasosManeras[] = {
      nullptr, false, true},
     // Sales numbered without a gap: groups whose two numberings both run
     // without a gap are written without the table of the group; each line
-    // must still land under its own sale.
+    // must still land under its own sale, and a line numbered between two
+    // sales under none.
     {"VentasSeguidas",
      [](const QString&, const QString& temporal) {
        S().Ejecuta("insert into tickets (Venta, Fecha, Hora, Usuario, Total, Nombre) select seq, '2013-05-03',"
                    " '10:00:00', 'caja', seq, concat('seguida ', seq) from seq_200_to_209;"
                    "insert into ticketsdetalle (Venta, Partida, Descrip) select t.seq, p.seq, concat('de ', t.seq)"
-                   " from seq_200_to_209 t join seq_1_to_2 p;",
+                   " from seq_200_to_209 t join seq_1_to_2 p;"
+                   "alter table ticketsdetalle modify Venta double;"
+                   "insert into ticketsdetalle (Venta, Partida, Descrip) select seq + 0.5, 1, 'entre dos'"
+                   " from seq_200_to_208;",
                    temporal);
      },
      [](const QString& viva, const ResumenAcumulacion&) {
@@ -597,6 +601,7 @@ const CasoManeras kCasosManeras[] = {
                            " and t.Nombre=concat('seguida ', t.Venta2)",
                            viva),
                  "20");
+       EXPECT_EQ(S().Valor("select count(*) from ticketsdetalle where Descrip='entre dos'", viva), "0");
      }},
     // A live table that lost its key holds one number three times, twice as
     // the backup's own sale: the sale is the company's, on both ways, and is
