@@ -98,31 +98,8 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
   return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
 }
 
-// The settings a check needs, read only: a check writes nothing, not even
-// a missing key's default.
-struct AjustesComprobacion {
-  QString rutaDatos, baseActual, bitacora;
-};
-
-AjustesComprobacion LeeAjustesSinEscribir(const QString& carpetaEjecutable) {
-  const varnel5::LibQTRM ini;
-  const QString archivoIni = carpetaEjecutable + QStringLiteral("/Restaura.ini");
-  auto lee = [&](const QString& clave, const QString& defecto) {
-    const QString v = ini.LeeIni(kSeccionConfiguracion, clave, archivoIni);
-    return v.isEmpty() ? defecto : v;
-  };
-  AjustesComprobacion a;
-  a.rutaDatos = lee(kClaveDatos, kDatosPorDefecto);
-  if (!a.rutaDatos.endsWith(QLatin1Char('/'))) a.rutaDatos += QLatin1Char('/');
-  const QString producto = lee(kClaveProducto, kProductoPorDefecto);
-  a.baseActual = ini.LeeIni(QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"),
-                            Biblioteca::Resuelve(producto + QStringLiteral("/Ondaro.ini")));
-  a.bitacora = ArchivoBitacoraIni(ini, archivoIni);
-  return a;
-}
-
 int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo) {
-  const AjustesComprobacion a = LeeAjustesSinEscribir(QCoreApplication::applicationDirPath());
+  const AjustesLeidos a = LeeAjustesSinEscribir(QCoreApplication::applicationDirPath());
   PonArchivoBitacora(a.bitacora);
   const QString titulo = QStringLiteral("Comprobación del respaldo para ") + TextoModo(modo).toLower();
   CorridaBitacora corrida(titulo, {{QStringLiteral("Carpeta"), libQTRM().AllTrim(ruta)},

@@ -154,19 +154,52 @@ bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& d
   return true;
 }
 
+QString ArchivoIniDe(const QString& carpetaEjecutable) { return carpetaEjecutable + QStringLiteral("/Restaura.ini"); }
+
+QString ArchivoEmpresaDelProducto(const QString& rutaProducto) {
+  return Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini"));
+}
+
+QString EmpresaDelProducto(const ArchivoIni& archivoProducto) {
+  return archivoProducto.Lee(QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"));
+}
+
+namespace {
+
+QString ConBarraFinal(QString ruta) {
+  if (!ruta.endsWith(u'/')) ruta += u'/';
+  return ruta;
+}
+
+}  // namespace
+
+AjustesLeidos LeeAjustesSinEscribir(const QString& carpetaEjecutable) {
+  const varnel5::LibQTRM ini;
+  const QString archivoIni = ArchivoIniDe(carpetaEjecutable);
+  auto lee = [&](const QString& clave, const QString& defecto) {
+    const QString v = ini.LeeIni(kSeccionConfiguracion, clave, archivoIni);
+    return v.isEmpty() ? defecto : v;
+  };
+  AjustesLeidos a;
+  a.rutaDatos = ConBarraFinal(lee(kClaveDatos, kDatosPorDefecto));
+  const ArchivoIni producto(ArchivoEmpresaDelProducto(lee(kClaveProducto, kProductoPorDefecto)),
+                            ArchivoIni::Codificacion::Ansi);
+  a.baseActual = EmpresaDelProducto(producto);
+  a.bitacora = ArchivoBitacoraIni(ini, archivoIni);
+  return a;
+}
+
 bool Main(const QString& carpetaEjecutable) {
   Configuracion& config = Config();
   config.carpetaPrograma = carpetaEjecutable;
   QDir::setCurrent(carpetaEjecutable);
-  config.archivoIni = carpetaEjecutable + QStringLiteral("/Restaura.ini");
+  config.archivoIni = ArchivoIniDe(carpetaEjecutable);
 
   CreaComponentes();
   Componentes& c = ObjetosComponentes();
 
-  QString datos =
-      LeeIniDefecto(kSeccionConfiguracion, kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni);
-  if (!datos.endsWith(u'/')) datos += u'/';
-  config.rutaDatos = datos;
+  config.rutaDatos = ConBarraFinal(
+      LeeIniDefecto(kSeccionConfiguracion, kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni));
   PonArchivoBitacora(ArchivoBitacoraIni(*c.libQTRM, config.archivoIni));
 
   if (!CargaConfiguracion(*c.libQTRM, *c.delRegistro, *c.basesDD, config.archivoIni)) return false;
@@ -177,12 +210,11 @@ bool Main(const QString& carpetaEjecutable) {
                                              kProductoPorDefecto, *c.libQTRM, config.archivoIni);
   // a missing Ondaro.ini or key leaves the company empty without a word; a
   // file that is there but cannot be read is said
-  const ArchivoIni ondaro(Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini")),
-                          ArchivoIni::Codificacion::Ansi);
+  const ArchivoIni ondaro(ArchivoEmpresaDelProducto(rutaProducto), ArchivoIni::Codificacion::Ansi);
   if (!ondaro.Legible())
     UI().Mensaje(ondaro.MotivoLectura() + CR + CR + QStringLiteral("No se conoce la empresa actual."),
                  QStringLiteral("ERROR"), Icono::Error);
-  c.basesDD->cMiBase = ondaro.Lee(QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"));
+  c.basesDD->cMiBase = EmpresaDelProducto(ondaro);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "lib/BasesDD.h"
+#include "startup/ArchivoIni.h"
 #include "startup/Componentes.h"
 
 namespace restaura {
@@ -49,6 +50,19 @@ QString ArchivoBitacoraIni(const varnel5::LibQTRM& libQTRM, const QString& archi
 // reported once per file and the default is used for this run.
 QString LeeIniDefecto(const QString& seccion, const QString& clave, const QString& defecto,
                       const varnel5::LibQTRM& libQTRM, const QString& archivoIni);
+
+// The settings file beside the program, and the product's file that names
+// the current company (section "Particulares", key "Ultima empresa").
+QString ArchivoIniDe(const QString& carpetaEjecutable);
+QString ArchivoEmpresaDelProducto(const QString& rutaProducto);
+QString EmpresaDelProducto(const ArchivoIni& archivoProducto);
+
+// The settings a check needs, read only: a check writes nothing, not even
+// a missing key's default (the defaults stand in for missing keys).
+struct AjustesLeidos {
+  QString rutaDatos, baseActual, bitacora;
+};
+AjustesLeidos LeeAjustesSinEscribir(const QString& carpetaEjecutable);
 
 // Confirms the product's folder through its settings record and loads the
 // connection settings into `basesDD`, storing in the record any of them it
