@@ -18,6 +18,7 @@
 set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
+. "$raiz/bench/comun.sh"
 if [ "${REPETICIONES:-1}" -gt 1 ]; then
   n="$REPETICIONES"
   proporciones=() memorias=()
@@ -28,7 +29,7 @@ if [ "${REPETICIONES:-1}" -gt 1 ]; then
     memorias+=("$(sed -n 's/^memoria residente máxima: \([0-9.]*\) MB$/\1/p' <<<"$salida")")
   done
   echo "proporciones: ${proporciones[*]}"
-  echo "mediana de la proporción: $(printf '%s\n' "${proporciones[@]}" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}')"
+  echo "mediana de la proporción: $(printf '%s\n' "${proporciones[@]}" | mediana)"
   echo "memoria residente máxima, la mayor: $(printf '%s\n' "${memorias[@]}" | sort -n | tail -1) MB"
   exit 0
 fi

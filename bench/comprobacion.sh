@@ -10,6 +10,7 @@
 set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
+. "$raiz/bench/comun.sh"
 build="${1:-$raiz/build}"
 trabajo="${2:-$(mktemp -d "${TMPDIR:-/tmp}/comprobacion.XXXXXX")}"
 RONDAS="${RONDAS:-5}"
@@ -45,7 +46,6 @@ restaura() {
   grep -q 'Porcentaje restaurado: 100%' "$trabajo/salida_restaura.txt" ||
     { tail -c 2000 "$trabajo/salida_restaura.txt" >&2; exit 1; }
 }
-mediana() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 comprueba >/dev/null   # warm-up: the set in the page cache
 : >"$trabajo/t_comprueba"; : >"$trabajo/t_restaura"; : >"$trabajo/m_comprueba"

@@ -18,6 +18,7 @@
 set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
+. "$raiz/bench/comun.sh"
 build="${1:-$raiz/build}"
 trabajo="${2:-$(mktemp -d "${TMPDIR:-/tmp}/extraccion.XXXXXX")}"
 RONDAS="${RONDAS:-5}"
@@ -97,7 +98,6 @@ copia() {
   read -r seg kb <"$trabajo/tiempo"
   echo "$seg $kb"
 }
-mediana() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 restaura >/dev/null; copia >/dev/null   # warm-up: the set in the page cache
 : >"$trabajo/t_restaura"; : >"$trabajo/t_cat"; : >"$trabajo/m_restaura"
