@@ -339,36 +339,23 @@ class Acumulacion {
     }
     r.omitidos += halladas - r.completados;
 
-    // The group being written: its backup numbers and their new ones. A
-    // table of its own, emptied per group, keeps the joins below to the
-    // group's rows. When both numberings of a group run without a gap (the
-    // usual case) the new number is the backup's plus a constant, and no
-    // join is needed. New numbers rise with the backup's, so the backup's
-    // order is the new one, and the server reads the lines in the order of
-    // their key instead of sorting them.
-    //   %1: the new number, %2: the join to the group's table or nothing,
-    //   %3 and %4: the group's first and last backup numbers, %5: without
-    //   the join, a line numbered between two sales (a number column that
-    //   holds fractions) is left out, as the join leaves it out.
+    // The group being written: its backup numbers and their new ones, in a
+    // table of its own, emptied per group, so that the joins read only the
+    // group's rows (see DelGrupo).
     a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaBloque) +
                 QStringLiteral(" (Vieja bigint not null, Nueva bigint not null, primary key (Vieja), unique key (Nueva))"
                                " engine=MyISAM"));
-    const QString insertaCabeceras =
-        QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) + QLatin1Char(',') +
-        Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) + QStringLiteral(") Select %1,") +
-        Lista(p.columnas, QStringLiteral("t.")) + QStringLiteral(",t.") + Id(p.numero) + QStringLiteral(" from ") +
-        Respaldo(p.cabecera) + QStringLiteral(" t%2 where t.") + Id(p.numero) +
-        QStringLiteral(" between %3 and %4%5 order by t.") + Id(p.numero);
-    const QString desdeRespaldo = QStringLiteral(" from ") + Respaldo(p.detalle) + QStringLiteral(" d%2 where d.") +
-                                  Id(p.numero) + QStringLiteral(" between %3 and %4%5");
-    const QString insertaLineas = QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) +
-                                  QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select %1,") +
-                                  Lista(p.columnasDetalle, QStringLiteral("d.")) + desdeRespaldo +
-                                  QStringLiteral(" order by d.") + Id(p.numero) + QStringLiteral(",d.`Partida`");
-    // (%1 is never null: it counts every line, and fills the placeholder
-    // the other statements have.)
-    const QString cuentaLineas = QStringLiteral("Select count(%1)") + desdeRespaldo;
+    // New numbers rise with the backup's, so the backup's order is the new
+    // one, and the server reads the lines in the order of their key instead
+    // of sorting them.
+    const QString cabeceras = QStringLiteral("Insert into ") + Id(p.cabecera) + QStringLiteral(" (") + Id(p.numero) +
+                              QLatin1Char(',') + Lista(p.columnas) + QLatin1Char(',') + Id(p.numero2) +
+                              QStringLiteral(") Select ");
+    const QString deCabeceras = QLatin1Char(',') + Lista(p.columnas, QStringLiteral("t.")) + QStringLiteral(",t.") + Id(p.numero);
+    const QString lineas = QStringLiteral("Insert into ") + Id(p.detalle) + QStringLiteral(" (") + Id(p.numero) +
+                           QLatin1Char(',') + Lista(p.columnasDetalle) + QStringLiteral(") Select ");
+    const QString deLineas = QLatin1Char(',') + Lista(p.columnasDetalle, QStringLiteral("d."));
     const QString siguientes = QStringLiteral("Select Vieja from ") + Id(kTablaMapa) +
                                QStringLiteral(" where Viva is null and Propia=0 and Vieja > %1 order by Vieja limit %2");
 
@@ -415,7 +402,9 @@ class Acumulacion {
                     QStringLiteral(" where Dato=") + a_->Literal(p.contador));
         // The group's backup numbers are a range: the server reads only
         // that range of the backup's table.
-        entero = EjecutaBloque(Del(insertaCabeceras, p, QStringLiteral("t"), pares, seguidos),
+        entero = EjecutaBloque(cabeceras + NuevoNumero(p, QStringLiteral("t"), pares, seguidos) + deCabeceras +
+                                   DelGrupo(p, p.cabecera, QStringLiteral("t"), pares, seguidos) +
+                                   QStringLiteral(" order by t.") + Id(p.numero),
                                static_cast<std::int64_t>(pares.size()));
         escrita.assign(pares.size(), entero);
         if (!entero) {
@@ -440,10 +429,14 @@ class Acumulacion {
                                   Id(p.numero) + QStringLiteral(" between ") + nDesde + QStringLiteral(" and ") +
                                   nHasta) > 0;
       if (entero && !previas) {
-        const std::int64_t esperadas = Numero(Del(cuentaLineas, p, QStringLiteral("d"), pares, seguidos));
-        const bool lineas = EjecutaBloque(Del(insertaLineas, p, QStringLiteral("d"), pares, seguidos), esperadas);
+        const QString delGrupo = DelGrupo(p, p.detalle, QStringLiteral("d"), pares, seguidos);
+        const std::int64_t esperadas = Numero(QStringLiteral("Select count(*)") + delGrupo);
+        const bool escritas =
+            EjecutaBloque(lineas + NuevoNumero(p, QStringLiteral("d"), pares, seguidos) + deLineas + delGrupo +
+                              QStringLiteral(" order by d.") + Id(p.numero) + QStringLiteral(",d.`Partida`"),
+                          esperadas);
         UI().ProcesaEventos();
-        if (lineas) {
+        if (escritas) {
           r.lineas += esperadas;
         } else {
           // Some lines are missing: each sale of the group gets the ones it lacks.
@@ -463,17 +456,30 @@ class Acumulacion {
     return true;
   }
 
-  // A statement of a group (see insertaCabeceras) completed for the group
-  // `pares`, whose backup table is named `alias`.
-  QString Del(const QString& plantilla, const Pasada& p, const QString& alias,
-              const std::vector<std::pair<std::int64_t, std::int64_t>>& pares, bool seguidos) const {
+  // The rows of a group in the backup's table `tabla` (named `alias`): " from
+  // ... where" its range of backup numbers. When both numberings of the
+  // group run without a gap (the usual case) every backup number of the
+  // range is in the group and no join is needed; a line numbered between two
+  // sales (a number column that holds fractions) is then left out, as the
+  // join leaves it out.
+  QString DelGrupo(const Pasada& p, const QString& tabla, const QString& alias,
+                   const std::vector<std::pair<std::int64_t, std::int64_t>>& pares, bool seguidos) const {
     const QString num = alias + QLatin1Char('.') + Id(p.numero);
-    const QString nueva =
-        seguidos ? QStringLiteral("%1+(%2)").arg(num).arg(pares.front().second - pares.front().first) : QStringLiteral("b.Nueva");
-    const QString union_ = seguidos ? QString() : QStringLiteral(" join ") + Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=") + num;
-    const QString enteros = seguidos ? QStringLiteral(" and ") + num + QStringLiteral("=floor(") + num + QLatin1Char(')') : QString();
-    return plantilla.arg(nueva, union_, QString::number(pares.front().first), QString::number(pares.back().first),
-                         enteros);
+    QString r = QStringLiteral(" from ") + Respaldo(tabla) + QLatin1Char(' ') + alias;
+    if (!seguidos) r += QStringLiteral(" join ") + Id(kTablaBloque) + QStringLiteral(" b on b.Vieja=") + num;
+    r += QStringLiteral(" where ") + num + QStringLiteral(" between ") + QString::number(pares.front().first) +
+         QStringLiteral(" and ") + QString::number(pares.back().first);
+    if (seguidos) r += QStringLiteral(" and ") + num + QStringLiteral("=floor(") + num + QLatin1Char(')');
+    return r;
+  }
+
+  // A row's new number in a group: the backup's plus a constant when both
+  // numberings run without a gap, otherwise the group's table's.
+  QString NuevoNumero(const Pasada& p, const QString& alias,
+                      const std::vector<std::pair<std::int64_t, std::int64_t>>& pares, bool seguidos) const {
+    if (!seguidos) return QStringLiteral("b.Nueva");
+    return alias + QLatin1Char('.') + Id(p.numero) + QStringLiteral("+(") +
+           QString::number(pares.front().second - pares.front().first) + QLatin1Char(')');
   }
 
   // True when the statement wrote the rows expected. A refusal of the server
