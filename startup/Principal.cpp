@@ -156,8 +156,9 @@ bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& d
 
 QString ArchivoIniDe(const QString& carpetaEjecutable) { return carpetaEjecutable + QStringLiteral("/Restaura.ini"); }
 
-QString ArchivoEmpresaDelProducto(const QString& rutaProducto) {
-  return Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini"));
+ArchivoIni ArchivoDelProducto(const QString& rutaProducto) {
+  // the product's own file, written on Windows
+  return ArchivoIni(Biblioteca::Resuelve(rutaProducto + QStringLiteral("/Ondaro.ini")), ArchivoIni::Codificacion::Ansi);
 }
 
 QString EmpresaDelProducto(const ArchivoIni& archivoProducto) {
@@ -182,9 +183,7 @@ AjustesLeidos LeeAjustesSinEscribir(const QString& carpetaEjecutable) {
   };
   AjustesLeidos a;
   a.rutaDatos = ConBarraFinal(lee(kClaveDatos, kDatosPorDefecto));
-  const ArchivoIni producto(ArchivoEmpresaDelProducto(lee(kClaveProducto, kProductoPorDefecto)),
-                            ArchivoIni::Codificacion::Ansi);
-  a.baseActual = EmpresaDelProducto(producto);
+  a.baseActual = EmpresaDelProducto(ArchivoDelProducto(lee(kClaveProducto, kProductoPorDefecto)));
   a.bitacora = ArchivoBitacoraIni(ini, archivoIni);
   return a;
 }
@@ -210,7 +209,7 @@ bool Main(const QString& carpetaEjecutable) {
                                              kProductoPorDefecto, *c.libQTRM, config.archivoIni);
   // a missing Ondaro.ini or key leaves the company empty without a word; a
   // file that is there but cannot be read is said
-  const ArchivoIni ondaro(ArchivoEmpresaDelProducto(rutaProducto), ArchivoIni::Codificacion::Ansi);
+  const ArchivoIni ondaro = ArchivoDelProducto(rutaProducto);
   if (!ondaro.Legible())
     UI().Mensaje(ondaro.MotivoLectura() + CR + CR + QStringLiteral("No se conoce la empresa actual."),
                  QStringLiteral("ERROR"), Icono::Error);

@@ -54,7 +54,7 @@ QString LeeIniDefecto(const QString& seccion, const QString& clave, const QStrin
 // The settings file beside the program, and the product's file that names
 // the current company (section "Particulares", key "Ultima empresa").
 QString ArchivoIniDe(const QString& carpetaEjecutable);
-QString ArchivoEmpresaDelProducto(const QString& rutaProducto);
+ArchivoIni ArchivoDelProducto(const QString& rutaProducto);
 QString EmpresaDelProducto(const ArchivoIni& archivoProducto);
 
 // The settings a check needs, read only: a check writes nothing, not even
