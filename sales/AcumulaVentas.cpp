@@ -309,7 +309,10 @@ class Acumulacion {
                 Id(kTablaHalladas) + QStringLiteral(" h on h.Vieja=t.") + Id(p.numero) +
                 QStringLiteral(" on duplicate key update %1.Propia=greatest(%1.Propia, values(Propia)),"
                                " %1.Viva=if(%1.Propia, null, %1.Viva)").arg(Id(kTablaMapa)));
-    a_->Ejecuta(QStringLiteral("Drop temporary table ") + Id(kTablaHalladas));
+    // "if exists": another server started with the same temporary folder
+    // deletes the files of this session's temporary tables; they stay usable
+    // through their open files, but a plain drop then fails.
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaHalladas));
     UI().ProcesaEventos();
     r.propias += Numero(QStringLiteral("Select count(*) from ") + Id(kTablaMapa) + QStringLiteral(" where Propia=1"));
     const std::int64_t halladas =

@@ -5,8 +5,9 @@
 #   servidor.sh detiene DIR                   stops it by its PID and waits for the end
 #   servidor.sh nuevo DIR [PUERTO]            stops it, empties DIR/datos, starts afresh
 #   servidor.sh estado DIR                    exit 0 when it answers
-# DIR holds the socket, the PID file, the log and DIR/odbc/odbcinst.ini (the
-# driver registration for ODBCSYSINI, so that nothing in /etc is touched).
+# DIR holds the socket, the PID file, the log, DIR/tmp (the server's
+# temporary files) and DIR/odbc/odbcinst.ini (the driver registration for
+# ODBCSYSINI, so that nothing in /etc is touched).
 set -euo pipefail
 
 ORDEN="${1:-}"
@@ -80,6 +81,10 @@ arranca() {
   fi
   local servidor intentos=0 elegido
   servidor="$(buscaPrograma mariadbd mysqld)"
+  # A temporary folder of its own: a server deletes every "#sql" file of its
+  # temporary folder when it starts, so with a shared /tmp starting one server
+  # takes the files of another server's temporary tables from under it.
+  mkdir -p "$DIR/tmp"
   while :; do
     intentos=$((intentos + 1))
     if [ -n "$puerto" ]; then
@@ -89,7 +94,7 @@ arranca() {
       puertoLibre "$elegido" || continue
     fi
     rm -f "$PIDF" "$SOCKET"
-    "$servidor" --no-defaults --user=root --datadir="$datos" --socket="$SOCKET" \
+    "$servidor" --no-defaults --user=root --datadir="$datos" --tmpdir="$DIR/tmp" --socket="$SOCKET" \
       --port="$elegido" --bind-address=127.0.0.1 --pid-file="$PIDF" --log-error="$LOG" \
       --lower-case-table-names=1 --default-storage-engine=MyISAM --sql-mode='' \
       --explicit-defaults-for-timestamp=0 >/dev/null 2>&1 &

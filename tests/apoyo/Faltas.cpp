@@ -57,7 +57,7 @@ bool EsDelServidor(const QString& relativa) {
 // The same for the server's own folder (the data directory is watched apart).
 bool EsDeLaCarpetaDelServidor(const QString& relativa) {
   static const QRegularExpression propios(QStringLiteral(
-      "^(datos|odbc)/|^(error\\.log|instalacion\\.log|mysqld\\.pid|mysqld\\.sock|puerto)$"));
+      "^(datos|odbc|tmp)/|^(error\\.log|instalacion\\.log|mysqld\\.pid|mysqld\\.sock|puerto)$"));
   return propios.match(relativa).hasMatch();
 }
 

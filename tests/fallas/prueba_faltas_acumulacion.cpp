@@ -1,9 +1,12 @@
 // Faults of a merge of sales that come from the shop rather than the lab: a
-// till that goes on selling, on its own connection, while the merge runs.
-// Every sale of the backup must end in the live company exactly once with
-// its own lines, and every sale of the till untouched with its own lines.
+// till that goes on selling, on its own connection, while the merge runs;
+// another server on the machine that empties the temporary folder the two
+// share. Every sale of the backup must end in the live company exactly once
+// with its own lines, and every sale of the till untouched with its own lines.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -129,6 +132,32 @@ TEST_F(FaltaAcumulacion, CajaVendiendoDuranteLaAcumulacion) {
                 .toInt(),
             2 * caja.Vendidas());
   CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::AcumuladaVentas, textos.join('\n'), false);
+}
+
+// A server that starts deletes every "#sql" file of its temporary folder;
+// when it shares that folder (/tmp) with the company's server, it takes the
+// files of the merge's temporary tables. Those tables stay open and usable,
+// so the merge must end as it would have: here the files go at every pause
+// of the run.
+TEST_F(FaltaAcumulacion, OtroServidorVaciaLaCarpetaTemporal) {
+  const QString temporal = srv.Valor(QStringLiteral("select @@tmpdir"));
+  ASSERT_FALSE(temporal.isEmpty());
+  EmpacaBase(QStringLiteral("fzorigen"));
+  FotoAntes();
+  Guion().Reinicia();
+  Guion().RespondeCon([](const restaura::pruebas::Caja& c) {
+    return c.titulo == QStringLiteral("Restaurar") ? Boton::Si : Boton::Aceptar;
+  });
+  int borrados = 0;
+  Guion().AlProcesar([&] {
+    const QDir carpeta(temporal);
+    for (const QString& nombre : carpeta.entryList({QStringLiteral("#sql*")}, QDir::Files))
+      if (QFile::remove(carpeta.filePath(nombre))) ++borrados;
+  });
+  const FinProceder fin = Engine(Modo::AcumuladaVentas);
+  Guion().AlProcesar({});
+  EXPECT_GT(borrados, 0) << "no temporary table of the merge lost its files";
+  CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::AcumuladaVentas, Guion().Textos().join('\n'), false);
 }
 
 }  // namespace
