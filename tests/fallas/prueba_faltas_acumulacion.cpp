@@ -142,6 +142,10 @@ TEST_F(FaltaAcumulacion, CajaVendiendoDuranteLaAcumulacion) {
 TEST_F(FaltaAcumulacion, OtroServidorVaciaLaCarpetaTemporal) {
   const QString temporal = srv.Valor(QStringLiteral("select @@tmpdir"));
   ASSERT_FALSE(temporal.isEmpty());
+  // Only the test server's own folder: in a shared one the files of other
+  // servers would go too.
+  ASSERT_TRUE(QDir(temporal).canonicalPath().startsWith(QDir(srv.Carpeta()).canonicalPath()))
+      << temporal.toStdString();
   EmpacaBase(QStringLiteral("fzorigen"));
   FotoAntes();
   Guion().Reinicia();
