@@ -258,6 +258,14 @@ class Acumulacion {
     return rs && !rs->FinDeDatos() ? EnteroDe(rs->CampoN(0).Valor()) : 0;
   }
 
+  // Always "if exists": besides a table an earlier pass may have left,
+  // another server started with the same temporary folder deletes the files
+  // of this session's temporary tables; they stay usable through their open
+  // files, but a plain drop then fails.
+  void QuitaTemporal(const QString& tabla) {
+    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(tabla));
+  }
+
   // ---- the fast way: a few statements per group of headers ----
   //
   // What the merge must remember of each backup header (its number, the new
@@ -283,7 +291,7 @@ class Acumulacion {
     // Sales of an earlier merge: the first (lowest) live header that is the
     // same sale. (Found by a join: a subquery per backup sale makes the
     // server read the live table once per sale.)
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaHalladas));
+    QuitaTemporal(kTablaHalladas);
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaHalladas) +
                 QStringLiteral(" (Vieja bigint not null, Viva bigint not null, primary key (Vieja)) engine=MyISAM"));
     a_->Ejecuta(QStringLiteral("Insert into ") + Id(kTablaHalladas) + QStringLiteral(" (Vieja, Viva) Select t.") +
@@ -295,7 +303,7 @@ class Acumulacion {
     // one it already is (Propia: the backup's own sale, same number and
     // data) or the one an earlier merge made of it (Viva). Updating the map
     // afterwards costs the server a lookup and a rewrite per sale.
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
+    QuitaTemporal(kTablaMapa);
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaMapa) +
                 QStringLiteral(" (Vieja bigint not null, Viva bigint null, Propia tinyint not null default 0,"
                                " primary key (Vieja)) engine=MyISAM"));
@@ -309,10 +317,7 @@ class Acumulacion {
                 Id(kTablaHalladas) + QStringLiteral(" h on h.Vieja=t.") + Id(p.numero) +
                 QStringLiteral(" on duplicate key update %1.Propia=greatest(%1.Propia, values(Propia)),"
                                " %1.Viva=if(%1.Propia, null, %1.Viva)").arg(Id(kTablaMapa)));
-    // "if exists": another server started with the same temporary folder
-    // deletes the files of this session's temporary tables; they stay usable
-    // through their open files, but a plain drop then fails.
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaHalladas));
+    QuitaTemporal(kTablaHalladas);
     UI().ProcesaEventos();
     r.propias += Numero(QStringLiteral("Select count(*) from ") + Id(kTablaMapa) + QStringLiteral(" where Propia=1"));
     const std::int64_t halladas =
@@ -345,7 +350,7 @@ class Acumulacion {
     // The group being written: its backup numbers and their new ones, in a
     // table of its own, emptied per group, so that the joins read only the
     // group's rows (see DelGrupo).
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
+    QuitaTemporal(kTablaBloque);
     a_->Ejecuta(QStringLiteral("Create temporary table ") + Id(kTablaBloque) +
                 QStringLiteral(" (Vieja bigint not null, Nueva bigint not null, primary key (Vieja), unique key (Nueva))"
                                " engine=MyISAM"));
@@ -454,8 +459,8 @@ class Acumulacion {
       }
       if (desborde) throw *desborde;
     }
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaMapa));
-    a_->Ejecuta(QStringLiteral("Drop temporary table if exists ") + Id(kTablaBloque));
+    QuitaTemporal(kTablaMapa);
+    QuitaTemporal(kTablaBloque);
     return true;
   }
 

@@ -149,9 +149,7 @@ TEST_F(FaltaAcumulacion, OtroServidorVaciaLaCarpetaTemporal) {
   EmpacaBase(QStringLiteral("fzorigen"));
   FotoAntes();
   Guion().Reinicia();
-  Guion().RespondeCon([](const restaura::pruebas::Caja& c) {
-    return c.titulo == QStringLiteral("Restaurar") ? Boton::Si : Boton::Aceptar;
-  });
+  Guion().RespondeCon(ConfirmaYRinde);
   int borrados = 0;
   Guion().AlProcesar([&] {
     const QDir carpeta(temporal);
