@@ -85,7 +85,9 @@ void Candado::Suelta() {
   if (fd_ < 0) return;
   // The file stays: removing it would let a run that opened it just before
   // lock a file no later run sees.
-  (void)::ftruncate(fd_, 0);
+  // Emptied so that no holder is named between runs; a failure only leaves
+  // the last holder's name in it.
+  (void)!::ftruncate(fd_, 0);
   ::close(fd_);
   fd_ = -1;
 }

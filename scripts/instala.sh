@@ -10,6 +10,9 @@ PAQUETES=(
   libgtest-dev libcli11-dev
   xvfb xauth
   dpkg-dev file   # the Debian package: dpkg-shlibdeps, and file for CPack
+  lintian   # the package's test runs it
+  desktop-file-utils libxml2-utils polkitd   # the package's desktop entry and polkit action (polkit's DTD), checked
+  logrotate man-db   # the package's journal rotation and manual page, run by its test
 )
 faltan=()
 for p in "${PAQUETES[@]}"; do

@@ -6,6 +6,9 @@ raiz="$(cd "$(dirname "$0")/.." && pwd)"
 "$raiz/scripts/capas.sh"
 # The tests program failures through the test seams, built only on request.
 "$raiz/scripts/compila.sh" "$raiz/build" -DRESTAURA_COSTURAS_DE_PRUEBA=ON
+# The Debian package is built from a build of its own, without the test
+# seams; its test (Paquete.Debian) checks that build's package.
+"$raiz/scripts/paquete.sh" "$raiz/build-paquete" >/dev/null
 cd "$raiz/build"
 # The tests register the ODBC driver in folders of their own; an empty
 # system registration makes sure none of them leans on one made by the demo
