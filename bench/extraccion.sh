@@ -39,6 +39,10 @@ producto="$trabajo/producto"
 mkdir -p "$set_" "$prog" "$datos/actual" "$producto" "$trabajo/fuentes" "$trabajo/cat"
 
 # --- the private installation -------------------------------------------
+# The driver registered in a folder of this run, as the tests do: nothing
+# registered system-wide is needed.
+"$raiz/scripts/odbc.sh" carpeta "$trabajo/odbc"
+export ODBCSYSINI="$trabajo/odbc"
 cp "$consola" "$prog/"
 printf '[Configuración]\nURL de los datos del sistema=%s\nRuta de Ondaro Rededed=%s\n' "$datos" "$producto" \
   >"$prog/Restaura.ini"
