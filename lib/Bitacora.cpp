@@ -70,9 +70,17 @@ QString UsuarioSistema() {
   QString usuario;
   if (const passwd* pw = ::getpwuid(::geteuid())) usuario = QString::fromLocal8Bit(pw->pw_name);
   if (usuario.isEmpty()) usuario = QString::number(::geteuid());
-  // An administrator working through sudo is named too.
+  // An administrator working through sudo, or the desktop user who started
+  // the window through pkexec (the desktop entry does), is named too.
   const QString sudo = qEnvironmentVariable("SUDO_USER");
-  if (!sudo.isEmpty() && sudo != usuario) usuario += QStringLiteral(" (sudo de ") + sudo + u')';
+  if (!sudo.isEmpty() && sudo != usuario) return usuario + QStringLiteral(" (sudo de ") + sudo + u')';
+  bool esNumero = false;
+  const uint uidPkexec = qEnvironmentVariable("PKEXEC_UID").toUInt(&esNumero);
+  if (esNumero && uidPkexec != ::geteuid()) {
+    const passwd* pw = ::getpwuid(uidPkexec);
+    const QString quien = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uidPkexec);
+    usuario += QStringLiteral(" (pkexec de ") + quien + u')';
+  }
   return usuario;
 }
 

@@ -17,7 +17,8 @@ namespace restaura {
 void PonArchivoBitacora(const QString& ruta);
 QString ArchivoBitacora();
 
-// The name of the system user running the program.
+// The name of the system user running the program, with the user it runs
+// for when started through sudo or pkexec.
 QString UsuarioSistema();
 
 // A front end that forwards everything to the one it wraps and keeps the

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
@@ -153,6 +155,42 @@ TEST_F(Bitacora, LaVentanaTambienDejaSuBloque) {
   EXPECT_EQ(bloques[0][0], "=== Restauración acumulada de ventas ===");
   EXPECT_EQ(bloques[0][4], "Respaldo:        abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013)");
   EXPECT_TRUE(AlgunaContiene(bloques[0], "    Restaurada.")) << bloques[0].join('\n').toStdString();
+}
+
+// The journal names who restored: the user running the program and, when
+// it was started through sudo or pkexec (the desktop entry), the user it
+// runs for.
+TEST(UsuarioBitacora, NombraAQuienLoInicioPorSudoOPkexec) {
+  const QByteArray sudoAntes = qgetenv("SUDO_USER"), pkexecAntes = qgetenv("PKEXEC_UID");
+  qunsetenv("SUDO_USER");
+  qunsetenv("PKEXEC_UID");
+  const QString yo = UsuarioSistema();
+  const passwd* otro = ::getpwnam("nobody");
+  ASSERT_NE(otro, nullptr);
+  struct Caso {
+    const char* sudo;
+    QString pkexec;
+    QString esperado;
+  } casos[] = {
+      {"", "", yo},
+      {"caja1", "", yo + " (sudo de caja1)"},
+      {"", QString::number(otro->pw_uid), yo + " (pkexec de nobody)"},
+      {"", "4000000", yo + " (pkexec de 4000000)"},   // a uid without a name
+      {"", QString::number(::geteuid()), yo},        // pkexec to oneself names no one
+      {"", "no-es-numero", yo},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.sudo) + "|" + c.pkexec.toStdString());
+    qputenv("SUDO_USER", c.sudo);
+    qputenv("PKEXEC_UID", c.pkexec.toUtf8());
+    if (!*c.sudo) qunsetenv("SUDO_USER");
+    if (c.pkexec.isEmpty()) qunsetenv("PKEXEC_UID");
+    EXPECT_EQ(UsuarioSistema(), c.esperado);
+  }
+  qunsetenv("SUDO_USER");
+  qunsetenv("PKEXEC_UID");
+  if (!sudoAntes.isEmpty()) qputenv("SUDO_USER", sudoAntes);
+  if (!pkexecAntes.isEmpty()) qputenv("PKEXEC_UID", pkexecAntes);
 }
 
 TEST_F(Bitacora, UnaBitacoraQueNoSePuedeEscribirNoDetieneLaRestauracion) {
