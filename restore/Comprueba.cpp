@@ -285,8 +285,9 @@ class ServidorDeComprobacion {
     if (::geteuid() == 0) args << QStringLiteral("--user=root");
     proceso_.setProgram(programa);
     proceso_.setArguments(args);
-    proceso_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // what it has to say goes to its own log
     proceso_.setStandardOutputFile(QProcess::nullDevice());
+    proceso_.setStandardErrorFile(QProcess::nullDevice());
     proceso_.start();
     if (!proceso_.waitForStarted(30000)) return QStringLiteral("no arrancó ") + programa;
     for (int i = 0; i < 600; ++i) {
@@ -362,6 +363,8 @@ RevisionMyisam Myisamchk(const QString& programa, const QString& indice) {
   for (QString l : QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     l = l.trimmed();
     if (l.startsWith(QLatin1String("myisamchk: "))) l = l.mid(11);
+    if (l.startsWith(QLatin1String("error: "))) l = l.mid(7);
+    l.replace(indice, QFileInfo(indice).fileName());   // the scratch folder means nothing to the reader
     // its advice on how to fix it is not ours to give
     if (l.startsWith(QLatin1String("Fix it using")) || l.startsWith(QLatin1String("MyISAM-table"))) continue;
     if (!l.isEmpty()) r.dice << l;
@@ -413,6 +416,22 @@ Referencia LeeReferencia() {
   if (r.ajustes.isEmpty())
     r.ajustes = {QStringLiteral("--sql-mode="), QStringLiteral("--explicit-defaults-for-timestamp=0")};
   return r;
+}
+
+// The server's words without the driver's bracketed names before them.
+QString SinPrefijos(QString texto) {
+  static const QRegularExpression prefijos(QStringLiteral("^(\\[[^\\]]*\\])+"));
+  return texto.remove(prefijos).trimmed();
+}
+
+// Empty when the server opens the table, else its words.
+QString AbreEnServidor(ConexionPtr& cnn, const QString& tabla) {
+  try {
+    cnn->Ejecuta(QStringLiteral("Describe ") + Identificador(tabla));
+    return {};
+  } catch (const Falla& f) {
+    return SinPrefijos(f.Descripcion());
+  }
 }
 
 // The tables of an extracted company: files by lower-case table name.
@@ -505,7 +524,7 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
 
   const std::map<QString, ArchivosDeTabla> tablas = TablasDeCarpeta(carpeta);
   int revisadas = 0;
-  QStringList reparables, reconstruir, faltan;
+  QStringList reparables, reconstruir, faltan, ilegibles;
   for (const auto& [tabla, archivos] : tablas) {
     if (!cuenta(tabla)) continue;
     UI().ProcesaEventos();
@@ -513,45 +532,49 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
     vista.PonTexto(Control::Label7, QStringLiteral("Comprobando tabla '%1'").arg(tabla));
     if (!archivos.definicion) {
       falla(QStringLiteral("tabla '%1': falta su definición (%1.frm)").arg(tabla));
+      ilegibles << tabla;
       continue;
     }
-    try {
-      cnn->Ejecuta(QStringLiteral("Describe ") + Identificador(tabla));
-    } catch (const Falla& f) {
-      falla(QStringLiteral("tabla '%1': su definición (%1.frm) no se puede leer: %2").arg(tabla, f.Descripcion()));
-      continue;
-    }
+    // What keeps the restore's repair from being a formality: the server
+    // cannot open the table, or the checker is not satisfied, or could not
+    // look.
+    QStringList hallazgos;
+    if (const QString abre = AbreEnServidor(cnn, tabla); !abre.isEmpty())
+      hallazgos << QStringLiteral("el servidor no puede abrirla: ") + abre;
     RevisionMyisam revision;
     if (archivos.datos && archivos.indice) {
       revision = Myisamchk(a.myisamchk, carpeta + tabla + QStringLiteral(".MYI"));
-      if (revision.correcta) continue;
+      if (!revision.correcta) hallazgos << revision.dice;
     } else {
-      revision.dice << (archivos.datos ? QStringLiteral("no trae su índice (%1.MYI)").arg(tabla)
-                                       : QStringLiteral("no trae sus datos (%1.MYD)").arg(tabla));
+      hallazgos << (archivos.datos ? QStringLiteral("no trae su índice (%1.MYI)").arg(tabla)
+                                   : QStringLiteral("no trae sus datos (%1.MYD)").arg(tabla));
     }
-    // The checker is not satisfied, or could not look: repaired here as the
-    // restore repairs it, the table must keep every row it counted.
+    if (hallazgos.isEmpty()) continue;
+    // Repaired here as the restore repairs it, the table must open and keep
+    // every row the checker counted.
     Reparacion reparacion;
     std::int64_t quedan = -1;
     try {
       cnn->Ejecuta(QStringLiteral("Flush tables"));
       reparacion = ReparaTabla(cnn, nombreBase, tabla);
-      if (reparacion.correcta) quedan = CuentaRegistros(cnn, tabla);
+      if (reparacion.correcta && AbreEnServidor(cnn, tabla).isEmpty()) quedan = CuentaRegistros(cnn, tabla);
     } catch (const Falla& f) {
       reparacion.correcta = false;
-      reparacion.mensaje = f.Descripcion();
+      reparacion.mensaje = SinPrefijos(f.Descripcion());
     }
-    const bool sinPerdida = reparacion.correcta && quedan >= 0 && (revision.filas < 0 || quedan >= revision.filas);
-    if (sinPerdida) {
-      reparables << QStringLiteral("%1 (%2)").arg(tabla, revision.dice.value(0));
-    } else {
-      QString texto = QStringLiteral("tabla '%1': %2").arg(tabla, revision.dice.join(QStringLiteral("; ")));
-      if (!reparacion.correcta)
-        texto += QStringLiteral("; al repararla como la restauración: ") + reparacion.mensaje;
-      else
-        texto += QStringLiteral("; al repararla como la restauración quedan %1 de sus %2 filas").arg(quedan).arg(revision.filas);
-      falla(texto);
+    if (reparacion.correcta && quedan >= 0 && (revision.filas < 0 || quedan >= revision.filas)) {
+      reparables << QStringLiteral("%1 (%2)").arg(tabla, hallazgos.value(0));
+      continue;
     }
+    ilegibles << tabla;
+    QString texto = QStringLiteral("tabla '%1': %2").arg(tabla, hallazgos.join(QStringLiteral("; ")));
+    if (!reparacion.correcta)
+      texto += QStringLiteral("; al repararla como la restauración: ") + reparacion.mensaje;
+    else if (quedan < 0)
+      texto += QStringLiteral("; reparada como la restauración, el servidor sigue sin poder abrirla");
+    else
+      texto += QStringLiteral("; al repararla como la restauración quedan %1 de sus %2 filas").arg(quedan).arg(revision.filas);
+    falla(texto);
   }
 
   // The reference, when the product's server could be reached.
@@ -563,6 +586,7 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
         faltan << tabla;
         continue;
       }
+      if (ilegibles.contains(tabla)) continue;
       Definiciones defs;
       if (!LeeDefinicionesDeReferencia(a.referencia->cnn, tabla, defs)) continue;   // said, and counted a problem
       try {
@@ -575,7 +599,8 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
         else if (!indices) reconstruir << tabla + QStringLiteral(" (índices)");
         cnn->Ejecuta(QStringLiteral("Drop table if exists ") + temporal);
       } catch (const Falla& f) {
-        falla(QStringLiteral("tabla '%1': no se pudo comparar con su definición de referencia: %2").arg(tabla, f.Descripcion()));
+        falla(QStringLiteral("tabla '%1': no se pudo comparar con su definición de referencia: %2")
+                  .arg(tabla, SinPrefijos(f.Descripcion())));
       }
     }
   }
@@ -776,7 +801,8 @@ Comprobacion CompruebaRespaldo(const QString& carpeta, const QString& respaldo, 
           dice(e.volumen + QStringLiteral(" a fondo: no se puede restaurar: ") + e.problemas.join(QStringLiteral(" | ")));
         for (const QString& l : e.aFondo) dice(e.volumen + u' ' + l);
       }
-      aFondo = QStringLiteral("A fondo: cada tabla se extrajo aparte (en '%1', ya borrada) y se revisó con myisamchk "
+      aFondo = QStringLiteral("A fondo: cada empresa se extrajo en una carpeta de trabajo dentro de '%1' (ya borrada) "
+                              "y cada tabla se revisó con myisamchk "
                               "--check --read-only y con su definición; la que myisamchk halla dañada se reparó allí "
                               "como la repara la restauración")
                    .arg(real) +
