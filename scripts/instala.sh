@@ -10,6 +10,7 @@ PAQUETES=(
   libgtest-dev libcli11-dev
   xvfb xauth
   dpkg-dev file   # the Debian package: dpkg-shlibdeps, and file for CPack
+  acl            # setfacl and getfacl: the settings tests give a file an access list
 )
 faltan=()
 for p in "${PAQUETES[@]}"; do
