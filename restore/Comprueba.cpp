@@ -111,7 +111,8 @@ class Anotador {
  public:
   Anotador() : anterior_(&UI()), anotada_(*anterior_, false) { PonInterfaz(&anotada_); }
   ~Anotador() { PonInterfaz(anterior_); }
-  QStringList Problemas() const { return anotada_.ProblemasDesde(0); }
+  QStringList Problemas(int desde = 0) const { return anotada_.ProblemasDesde(desde); }
+  int Marca() const { return anotada_.Marca(); }
 
  private:
   Interfaz* anterior_;
@@ -495,6 +496,9 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
     if (e.problemas.isEmpty()) falla(QStringLiteral("no se pudo extraer para comprobarla a fondo"));
     return;
   }
+  // Boxes after which the extraction went on (a wrong disk, then the right
+  // one; a catalog's blank last line) stop no restore.
+  const int extraida = anotador.Marca();
   QString error;
   ConexionPtr cnn = a.servidor->Conecta(nombreBase, error);
   if (!cnn) {
@@ -606,7 +610,7 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
   }
   // Boxes shown on the way (a definition that could not be read or created)
   // are problems a restore would meet too.
-  for (const QString& p : anotador.Problemas())
+  for (const QString& p : anotador.Problemas(extraida))
     if (!e.problemas.contains(p)) falla(p);
 
   QString linea = QStringLiteral("a fondo: %1 %2 revisadas con myisamchk y su definición")
