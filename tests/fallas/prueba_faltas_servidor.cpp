@@ -342,12 +342,15 @@ TEST_F(FaltaGeneral, LaBaseGeneralNoSeReemplazaPorUnaEmpresa) {
   for (const char* nombre : {"duruzerivorar", "DuruZerivorar"}) {
     EscribeEmpresaActual(QString::fromLatin1(nombre));
     FotoAntes();
+    // The general database has no sales tables, which the harness's own
+    // comparison expects: its tables are compared here.
+    const Sumas general = SumasDeBase(viva_);
     const Corrida c = Consola(ArgumentosRestaura());
     EXPECT_EQ(c.salida, 1) << nombre << "\n" << Resumen(c.texto);
     EXPECT_TRUE(c.texto.contains(QStringLiteral("es la base de datos general del producto"))) << Resumen(c.texto);
     EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists()) << nombre;
     EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("dsh") + viva_).exists()) << nombre;
-    CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(nombre));
+    CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(nombre), SumasDeBase(viva_) == general);
   }
 }
 
