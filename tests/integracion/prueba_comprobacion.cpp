@@ -167,6 +167,7 @@ struct CasoAcuerdo {
   bool soloAFondo = false;       // only the deeper check can see it: the plain one passes and says it did not look
   int uid = 0;                   // the user running all three
   Modo modo = Modo::ExceptuandoVentas;
+  bool antesDeConfirmar = false; // the restore says it too, before its confirmation
 };
 
 TEST_F(Comprobacion, LaComprobacionYLaRestauracionDicenLoMismo) {
@@ -202,7 +203,13 @@ TEST_F(Comprobacion, LaComprobacionYLaRestauracionDicenLoMismo) {
        },
        false, "/producto/Ondaro.ini"},
       {"un usuario sin permiso en la carpeta de datos", [this] { AbreAUsuarioComun(); }, false,
-       "El usuario 'nobody' no puede escribir en", false, kUsuarioComun},
+       "El usuario 'nobody' no puede escribir en", false, kUsuarioComun, Modo::ExceptuandoVentas, true},
+      {"Restaura.ini ilegible para ese usuario",
+       [this] {
+         AbreAUsuarioComun();
+         ::chmod(QFile::encodeName(Programa() + "Restaura.ini").constData(), 0);
+       },
+       false, "No se puede usar el archivo de configuración", false, kUsuarioComun, Modo::ExceptuandoVentas, true},
       {"Ondaro.ini ilegible para ese usuario",
        [this, producto] {
          AbreAUsuarioComun();
@@ -276,6 +283,10 @@ TEST_F(Comprobacion, LaComprobacionYLaRestauracionDicenLoMismo) {
     EXPECT_TRUE(aFondo.texto.contains(dice)) << Resumen(aFondo.texto);
     if (!caso.soloAFondo && !dice.contains("repara")) {
       EXPECT_TRUE(simple.texto.contains(dice)) << Resumen(simple.texto);
+    }
+    if (caso.antesDeConfirmar) {
+      EXPECT_TRUE(restauracion.texto.contains(dice)) << Resumen(restauracion.texto);
+      EXPECT_FALSE(restauracion.texto.contains("Confirme si desea restaurar")) << Resumen(restauracion.texto);
     }
     if (restauracion.salida == 0) {
       QString detalle;
