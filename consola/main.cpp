@@ -116,7 +116,7 @@ int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Mo
                                    {QStringLiteral("Empresa actual"), Bases().cMiBase},
                                    {QStringLiteral("Datos"), Config().rutaDatos}});
   if (!ajustes) {
-    terminal.Linea(QStringLiteral("No se puede restaurar: no se pudo leer la configuración."));
+    terminal.Linea(QStringLiteral("No se puede restaurar: la configuración no se pudo usar (vea el mensaje anterior)."));
     corrida.Termina(QStringLiteral("no se puede restaurar"));
     return kNoRestaurada;
   }

@@ -247,8 +247,16 @@ Escritura Reemplaza(const QByteArray& ruta, const QByteArray& datos) {
   const mode_t modo = existe ? (original.st_mode & 07777) : (0666 & ~MascaraActual());
   if (::fchmod(copia.fd, modo) != 0) return Fallo(errno, destino);
   // after the mode: an access list sets the group's bits (its mask) itself
-  if (existe)
+  if (existe) {
     if (Escritura r = CopiaAtributos(destino, copia.fd, copia.ruta); r.err != 0) return r;
+    // A folder's default access list gives the new copy one the file did
+    // not have: it goes, and the mode is the file's again.
+    if (::getxattr(destino.constData(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA &&
+        ::fgetxattr(copia.fd, "system.posix_acl_access", nullptr, 0) >= 0) {
+      if (::fremovexattr(copia.fd, "system.posix_acl_access") != 0 || ::fchmod(copia.fd, modo) != 0)
+        return Fallo(errno, destino);
+    }
+  }
 
   if (!EscribeTodo(copia.fd, datos)) return Fallo(errno, destino);
   if (::fsync(copia.fd) != 0) return Fallo(errno, destino);

@@ -518,6 +518,21 @@ TEST(ArchivoIni, ReescrituraConservaListaDeAccesoYAtributos) {
   // the product's user still reads its record
   Salida("setpriv", {"--reuid=4242", "--regid=4242", "--clear-groups", "cat", registro}, &codigo);
   EXPECT_EQ(codigo, 0);
+
+  // A file without a list, in a folder whose default list would give the
+  // new copy one: it stays without.
+  const QString ini = dir.filePath("Restaura.ini");
+  Escribe(ini, "[A]\nk=1\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+  Salida("setfacl", {"-d", "-m", "u:4243:rwx", dir.path()}, &codigo);
+  ASSERT_EQ(codigo, 0);
+  const varnel5::LibQTRM lib;
+  ASSERT_TRUE(lib.EscribeIni("A", "k", "2", ini));
+  EXPECT_EQ(Contenido(ini), "[A]\nk=2\n");
+  EXPECT_FALSE(Salida("getfacl", {"--omit-header", ini}).contains("4243"));
+  struct stat st {};
+  ::stat(QFile::encodeName(ini).constData(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // A file with a second name (hard link) is rewritten where it is, so both
