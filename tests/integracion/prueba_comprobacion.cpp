@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -259,6 +260,7 @@ TEST_F(Comprobacion, LaComprobacionYLaRestauracionDicenLoMismo) {
   };
   for (const CasoAcuerdo& caso : casos) {
     SCOPED_TRACE(caso.nombre);
+    if (caso.uid != 0 && ::geteuid() != 0) continue;   // only root can run a program as another user
     Prepara();
     if (caso.prepara) caso.prepara();
     if (HasFatalFailure()) return;

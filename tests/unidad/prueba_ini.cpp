@@ -515,9 +515,11 @@ TEST(ArchivoIni, ReescrituraConservaListaDeAccesoYAtributos) {
   char valor[16] = {};
   EXPECT_EQ(::getxattr(nativa.constData(), "user.ondaro.caja", valor, sizeof valor), 6);
   EXPECT_STREQ(valor, "caja 1");
-  // the product's user still reads its record
-  Salida("setpriv", {"--reuid=4242", "--regid=4242", "--clear-groups", "cat", registro}, &codigo);
-  EXPECT_EQ(codigo, 0);
+  // the product's user still reads its record (only root can run as it)
+  if (::geteuid() == 0) {
+    Salida("setpriv", {"--reuid=4242", "--regid=4242", "--clear-groups", "cat", registro}, &codigo);
+    EXPECT_EQ(codigo, 0);
+  }
 
   // A file without a list, in a folder whose default list would give the
   // new copy one: it stays without.
