@@ -587,4 +587,17 @@ TEST(ArchivoIni, ArchivoConOtroNombreSeReescribeEnSuLugar) {
   EXPECT_TRUE(motivo.contains("Disco lleno")) << motivo.toStdString();
   EXPECT_EQ(Contenido(enDisco), largo);
   EXPECT_FALSE(QFile::exists(disco.Ruta(".Registro.ini.anterior")));
+
+  // Room for the copy, not for a longer content: the old content is put
+  // back where it was, and the copy goes.
+  QFile::remove(disco.Ruta("relleno"));
+  QByteArray justo = "[ODW]\r\n";
+  justo += QByteArray(8192 - 5 - justo.size() - 2, ';') + "\r\n";
+  Escribe(enDisco, justo);
+  disco.Llena(8192);
+  EXPECT_FALSE(lib.EscribeIni("ODW", "MySQLUsuario", "@3D2B3859", enDisco, &motivo));
+  EXPECT_TRUE(motivo.contains("Disco lleno")) << motivo.toStdString();
+  EXPECT_EQ(Contenido(enDisco), justo);
+  EXPECT_EQ(Contenido(disco.Ruta("otro.ini")), justo);
+  EXPECT_FALSE(QFile::exists(disco.Ruta(".Registro.ini.anterior")));
 }
