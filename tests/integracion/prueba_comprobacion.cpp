@@ -24,6 +24,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Costuras.h"
 #include "restore/Comprueba.h"
+#include "restore/Restaura.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -33,7 +34,7 @@ namespace {
 // A user with no right to the data directory (the tests run as root).
 constexpr int kUsuarioComun = 65534;
 
-class Comprobacion : public EscenarioFalla {
+class Acuerdo : public EscenarioFalla {
  protected:
   void SetUp() override {
     EscenarioFalla::SetUp();
@@ -171,7 +172,7 @@ struct CasoAcuerdo {
   bool antesDeConfirmar = false; // the restore says it too, before its confirmation
 };
 
-TEST_F(Comprobacion, LaComprobacionYLaRestauracionDicenLoMismo) {
+TEST_F(Acuerdo, LaComprobacionYLaRestauracionDicenLoMismo) {
   auto empresa = [this](const char* nombre) {
     return [this, nombre] { EscribeEmpresaActual(QString::fromUtf8(nombre)); };
   };
@@ -303,7 +304,7 @@ TEST_F(Comprobacion, LaComprobacionYLaRestauracionDicenLoMismo) {
 // whose columns differ is one the restore rebuilds, a missing one it creates
 // empty; neither stops it. Without the product's server it still checks
 // every table, and says it could not compare.
-TEST_F(Comprobacion, AFondoComparaConLaReferenciaCuandoHayServidor) {
+TEST_F(Acuerdo, AFondoComparaConLaReferenciaCuandoHayServidor) {
   Prepara([&](std::vector<ArchivoRespaldo>& a) {
     srv.Ejecuta(QStringLiteral("ALTER TABLE clientes DROP COLUMN Correo; DROP TABLE configuracion; FLUSH TABLES;"), origen);
     a.clear();
@@ -335,7 +336,7 @@ TEST_F(Comprobacion, AFondoComparaConLaReferenciaCuandoHayServidor) {
 // The scratch folder is the check's own: never inside the data directory,
 // never without room for the set; when it cannot be had, the check says so
 // and fails, having written nothing.
-TEST_F(Comprobacion, AFondoSinCarpetaDeTrabajoAdecuada) {
+TEST_F(Acuerdo, AFondoSinCarpetaDeTrabajoAdecuada) {
   Prepara();
   FotoAntes();
   const QString dentro = DirDatos() + "fztrabajo";
@@ -361,6 +362,61 @@ TEST_F(Comprobacion, AFondoSinCarpetaDeTrabajoAdecuada) {
       << Resumen(c.texto);
   EXPECT_TRUE(restos.isEmpty()) << restos.join(", ").toStdString();
   EXPECT_TRUE(ArchivosFuera().isEmpty()) << ArchivosFuera().join(", ").toStdString();
+}
+
+// A failed run left its whole temporary database (a damaged definition
+// stopped its repairs). The restore empties it before it writes, so both the
+// check and the restore count it as free: with room only thanks to it, both
+// go ahead (the restore to its end); with less, both refuse, with the same
+// figures. Free space is the file layer's (the restore and the check in this
+// process); the server and everything else are real.
+TEST_F(Acuerdo, ElEspacioTrasUnaCorridaFallida) {
+  Prepara([](std::vector<ArchivoRespaldo>& a) { ArchivoDe(a, "productos.frm").replace(64, 24, "esto no es una tabla...."); });
+  Corrida c = Restaura();
+  ASSERT_EQ(c.salida, 1) << Resumen(c.texto);
+  const QString temporal = DirDatos() + "temporalita1/";
+  const std::int64_t dejado = TamanoCarpeta(temporal);
+  ASSERT_GT(dejado, 20000) << "the failed run left no temporary database";
+  OpcionesRespaldo op;
+  op.volumenes = {20000};
+  EmpacaBase(origen, op);   // the same company, undamaged
+
+  const std::vector<EntradaCatalogo> catalogo = LeeCatalogo(Respaldos() + set.catalogo);
+  srv.LlenaBases(Viva());
+  const std::int64_t necesario =
+      EspacioParaEmpresa(catalogo, Modo::ExceptuandoVentas, DirDatos(), temporal, Viva()).necesario;
+  struct Caso {
+    const char* nombre;
+    std::int64_t fijo;   // what the file system says is free
+    bool alcanza;
+  };
+  const Caso casos[] = {{"ni con la base temporal", necesario - dejado - 1, false},
+                        {"gracias a la base temporal", necesario - dejado / 2, true}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    FotoAntes();
+    Biblioteca::FijaEspacioLibre(caso.fijo);
+    QStringList lineas;
+    const Comprobacion comprobacion = CompruebaRespaldo(
+        Respaldos(), set.catalogoGeneral, Modo::ExceptuandoVentas, DirDatos(), [&](const QString& l) { lineas << l; });
+    Guion().Reinicia();
+    Guion().RespondeCon(ConfirmaYRinde);
+    const FinProceder fin = Engine();
+    Biblioteca::QuitaFallas();
+    const QString textos = Guion().Textos().join('\n');
+    EXPECT_EQ(comprobacion.PuedeRestaurarse(), caso.alcanza) << lineas.join('\n').toStdString();
+    EXPECT_EQ(fin == FinProceder::Completa, caso.alcanza) << textos.toStdString();
+    EXPECT_EQ(comprobacion.libres, caso.fijo + dejado);
+    if (caso.alcanza) {
+      CompruebaExito(0, Modo::ExceptuandoVentas, textos, false);
+    } else {
+      const QString figura = TextoEspacio({comprobacion.necesarios, comprobacion.libres, {}});
+      EXPECT_TRUE(lineas.last().contains(figura)) << lineas.last().toStdString();
+      EXPECT_TRUE(textos.contains(figura)) << textos.toStdString();
+      EXPECT_EQ(TamanoCarpeta(temporal), dejado);
+      CompruebaFalla(fin == FinProceder::Incompleta, textos, QString::fromUtf8(caso.nombre));
+    }
+  }
 }
 
 }  // namespace
