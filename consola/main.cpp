@@ -75,6 +75,12 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
              RevisionConexiones conexiones) {
   // Settings and the current company, as the windows' start-up reads them.
   if (!Main(QCoreApplication::applicationDirPath())) return kNoRestaurada;
+  // Only root or the server's user may write the data directory: said at
+  // once, not after the questions.
+  if (const QString sin = SinPermisoDeEscritura(Config().rutaDatos); !sin.isEmpty()) {
+    Error(sin + QStringLiteral(". Ejecute la restauración como root o como el usuario del servidor de bases de datos."));
+    return kNoRestaurada;
+  }
 
   // One folder for the listing and the restore.
   const QString carpeta = CarpetaDeRespaldos(ruta);
@@ -98,14 +104,22 @@ int Restaura(Terminal& terminal, const QString& ruta, const QString& nombre, Mod
   return fin == FinProceder::Completa ? kRestaurada : kNoRestaurada;
 }
 
-int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo) {
-  const AjustesLeidos a = LeeAjustesSinEscribir(QCoreApplication::applicationDirPath());
-  PonArchivoBitacora(a.bitacora);
-  const QString titulo = QStringLiteral("Comprobación del respaldo para ") + TextoModo(modo).toLower();
+int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Modo modo, bool aFondo) {
+  // The settings as the start-up reads them, writing nothing; it stops where
+  // the start-up stops.
+  OpcionesComprobacion opciones;
+  const bool ajustes = LeeConfiguracion(QCoreApplication::applicationDirPath(), false, &opciones.sinEmpresa);
+  const QString titulo = QStringLiteral("Comprobación del respaldo para ") + TextoModo(modo).toLower() +
+                         (aFondo ? QStringLiteral(", a fondo") : QString());
   CorridaBitacora corrida(titulo, {{QStringLiteral("Carpeta"), libQTRM().AllTrim(ruta)},
                                    {QStringLiteral("Respaldo"), nombre},
-                                   {QStringLiteral("Empresa actual"), a.baseActual},
-                                   {QStringLiteral("Datos"), a.rutaDatos}});
+                                   {QStringLiteral("Empresa actual"), Bases().cMiBase},
+                                   {QStringLiteral("Datos"), Config().rutaDatos}});
+  if (!ajustes) {
+    terminal.Linea(QStringLiteral("No se puede restaurar: la configuración no se pudo usar (vea el mensaje anterior)."));
+    corrida.Termina(QStringLiteral("no se puede restaurar"));
+    return kNoRestaurada;
+  }
   const QString carpeta = CarpetaDeRespaldos(ruta);
   QStringList respaldos;
   const QString elegido = BuscaRespaldo(ruta, nombre, respaldos);
@@ -114,10 +128,15 @@ int Comprueba(Terminal& terminal, const QString& ruta, const QString& nombre, Mo
     return kNoRestaurada;
   }
   const QString fecha = TextoFechaRespaldo(elegido);
-  terminal.Linea(titulo + QStringLiteral(" (base de datos: ") + a.baseActual + u')');
+  terminal.Linea(titulo + QStringLiteral(" (base de datos: ") + Bases().cMiBase + u')');
   terminal.Linea(elegido + (fecha.isEmpty() ? QString() : QStringLiteral("  ") + fecha));
-  const Comprobacion c = CompruebaRespaldo(carpeta, elegido, modo, a.rutaDatos, a.baseActual,
-                                           [&](const QString& linea) { terminal.Linea(linea); });
+  opciones.carpetaProducto = Config().rutaProducto;
+  opciones.aFondo = aFondo;
+  // The deeper check's extraction shows its progress as a restore's does.
+  VistaConsola vista(terminal, modo, carpeta, Config().rutaDatos, elegido);
+  opciones.vista = &vista;
+  const Comprobacion c = CompruebaRespaldo(carpeta, elegido, modo, Config().rutaDatos,
+                                           [&](const QString& linea) { terminal.Linea(linea); }, opciones);
   corrida.Termina(c.PuedeRestaurarse() ? QStringLiteral("se puede restaurar") : QStringLiteral("no se puede restaurar"));
   return c.PuedeRestaurarse() ? kRestaurada : kNoRestaurada;
 }
@@ -171,10 +190,15 @@ int main(int argc, char** argv) {
   auto* opComprueba = cli.add_flag("--comprueba", comprueba,
                                    "Lee todo el respaldo como lo leería una restauración, sin escribir nada, "
                                    "y dice si se puede restaurar (--modo todo si no se indica)");
+  bool aFondo = false;
+  auto* opAFondo = cli.add_flag("--a-fondo", aFondo,
+                                "Con --comprueba: además extrae el respaldo en una carpeta de trabajo aparte, revisa "
+                                "cada tabla con myisamchk y con su definición, y la compara con la referencia");
   opModo->needs(opRespaldo);
   opSi->needs(opRespaldo);
   opComprueba->needs(opRespaldo);
   opComprueba->excludes(opSi);
+  opAFondo->needs(opComprueba);
   (void)opRuta;
 
   try {
@@ -209,7 +233,7 @@ int main(int argc, char** argv) {
   if (respaldo.empty()) return Lista(terminal, textoRuta);
   if (comprueba)
     return Comprueba(terminal, textoRuta, Texto(respaldo),
-                     modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas);
+                     modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas, aFondo);
   return Restaura(terminal, textoRuta, Texto(respaldo),
                   modo == "ventas" ? Modo::AcumuladaVentas : Modo::ExceptuandoVentas,
                   peseAConexiones ? RevisionConexiones::SeSigue : RevisionConexiones::SePregunta);

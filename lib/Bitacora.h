@@ -23,8 +23,9 @@ QString UsuarioSistema();
 
 // A front end that forwards everything to the one it wraps and keeps the
 // boxes shown: their texts (with the answer when there was a choice) go into
-// the open run of the journal, and those that report a problem are kept for
-// `ProblemasDesde`.
+// the open run of the journal (when no run is open, as the start-up's do,
+// they are kept and written at the start of the next block), and those that
+// report a problem are kept for `ProblemasDesde`.
 class InterfazAnotada : public Interfaz {
  public:
   explicit InterfazAnotada(Interfaz& destino, bool anotaEnBitacora = true)
@@ -57,8 +58,10 @@ class InterfazAnotada : public Interfaz {
 
 // One run's block. While it lives, every box goes through an InterfazAnotada
 // installed over the front end in use, and `AnotaBitacora` writes into it.
-// The block opens with a title line, the start time, the system user and the
-// given details; it closes with the end time and the result.
+// The block opens on a line of its own (after a file cut in the middle of a
+// line, on the next) with a title line, the start time, the system user, the
+// given details and the boxes shown before it began; it closes with the end
+// time and the result.
 class CorridaBitacora {
  public:
   using Datos = std::vector<std::pair<QString, QString>>;
@@ -77,6 +80,9 @@ class CorridaBitacora {
   InterfazAnotada anotada_;
   bool terminada_ = false;
 };
+
+// Forgets the boxes kept for the next block (a new start-up begins).
+void DescartaAnotacionesPrevias();
 
 // A line into the open run's block (indented by `sangria` levels); nothing
 // when no run is open or the journal is off.

@@ -38,6 +38,10 @@ QString RazonEmpresaInvalida(const QString& nombre) {
     return QStringLiteral("es un nombre que la restauración usa para sus propias bases de datos");
   for (const char* propia : {"mysql", "information_schema", "performance_schema", "sys"})
     if (m == QLatin1String(propia)) return QStringLiteral("es una base de datos del propio servidor");
+  // Every later run reads its reference definitions from there: replaced by
+  // a company's backup, no restore could run again.
+  if (m == QLatin1String("duruzerivorar"))
+    return QStringLiteral("es la base de datos general del producto, no la de una empresa");
   return {};
 }
 
@@ -49,12 +53,17 @@ QString EmpresaActual() {
   return producto.toLower();
 }
 
-bool RevisaEmpresaActual() {
+QString TextoEmpresaInvalida() {
   const QString razon = RazonEmpresaInvalida(Bases().cMiBase);
-  if (razon.isEmpty()) return true;
-  UI().Mensaje(Rellena(QStringLiteral("No se puede restaurar sobre la empresa actual ('XXX'): YYY. No se restauró nada."),
-                       {{QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)}, {QStringLiteral("YYY"), razon}}),
-               QStringLiteral("ERROR"), Icono::Critico);
+  if (razon.isEmpty()) return {};
+  return Rellena(QStringLiteral("No se puede restaurar sobre la empresa actual ('XXX'): YYY"),
+                 {{QStringLiteral("XXX"), NombreVisible(Bases().cMiBase)}, {QStringLiteral("YYY"), razon}});
+}
+
+bool RevisaEmpresaActual() {
+  const QString texto = TextoEmpresaInvalida();
+  if (texto.isEmpty()) return true;
+  UI().Mensaje(texto + QStringLiteral(". No se restauró nada."), QStringLiteral("ERROR"), Icono::Critico);
   return false;
 }
 

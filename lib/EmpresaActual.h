@@ -20,8 +20,13 @@ QString EmpresaActual();
 // (a space, an accent or any other character lives in a folder whose name
 // the server encodes, which the program does not write), and must not be a
 // name the restore uses for itself ("temporalita" & a number, "dsh" & a
-// name) or one of the server's own databases.
+// name), one of the server's own databases, or the product's general
+// database. The restore and the check of a set both hold to it.
 QString RazonEmpresaInvalida(const QString& nombre);
+
+// Why a restore cannot run over the product's current company, in the words
+// the restore and the check of a set both use; empty when it can.
+QString TextoEmpresaInvalida();
 
 // Checks the product's current company before anything is written; when it
 // cannot be used, says why (a critical message) and returns false.

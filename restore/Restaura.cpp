@@ -5,6 +5,7 @@
 #include <QThread>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "backup/Respaldo.h"
@@ -74,6 +75,28 @@ bool CatalogoValido(const std::vector<EntradaCatalogo>& catalogo, const QString&
   return true;
 }
 
+// The volumes of the set that lie beside its catalog, measured before
+// anything is read: the stream they hold must not go past the catalog's
+// total (the files would be extracted shifted, each holding bytes of the
+// next), nor a volume come after the one where it ends. Volumes on disks not
+// inserted yet cannot be measured here. Empty when nothing is left over.
+QString BytesDeMasEnVolumenes(const QString& rutaCatalogo, std::int64_t total) {
+  const QFileInfo catalogo(rutaCatalogo);
+  QString base = catalogo.fileName();
+  base.truncate(base.lastIndexOf(QLatin1Char('.')));
+  const QString carpeta = catalogo.path() + QLatin1Char('/');
+  std::int64_t enVolumenes = 0;
+  for (int disco = 1; disco <= 999; ++disco) {
+    const QString nombre = base + QLatin1Char('.') + libQTRM().StrZero(disco, 3);
+    const QFileInfo volumen(Biblioteca::Resuelve(carpeta + nombre));
+    if (!volumen.isFile()) return {};
+    if (enVolumenes >= total && disco > 1) return TextoVolumenDeMas(disco, volumen.fileName());
+    enVolumenes += disco == 1 ? std::max<std::int64_t>(volumen.size() - kCabecera, 0) : volumen.size();
+    if (enVolumenes > total) return TextoBytesDeMas(disco, volumen.fileName(), enVolumenes - total, total);
+  }
+  return {};
+}
+
 // A folder of the temporary database must be a real folder of the data
 // directory, never a link that would carry the restored files elsewhere.
 void RevisaNoEsEnlace(QString carpeta) {
@@ -139,6 +162,12 @@ class Extraccion {
       for (std::size_t i = 0; i < catalogo_.size(); ++i) {
         UI().ProcesaEventos();
         if (!RestauraArchivo(i, carpetaTemporal, rutaDestino)) return false;
+      }
+      // A volume of a later disk may hold more than the catalog adds up to.
+      if (quedan_ > 0) {
+        MuestraError(TextoBytesDeMas(disco_, QFileInfo(volumen_.Ruta()).fileName(), quedan_, total_) +
+                     QStringLiteral(". La empresa no se restauró."));
+        return false;
       }
     } catch (const Falla& f) {
       MuestraFalla(f);
@@ -257,30 +286,23 @@ QString Megas(std::int64_t bytes, bool haciaArriba) {
   return QString::number(r, 'f', 1);
 }
 
-// A full disk must never reach the server, which waits for space instead of
-// failing: before anything is written, the data directory must have room for
-// the set, the set-aside copy of the current company (when it replaces it),
-// and as much again as the set for the repairs, the rebuilds and the copy
-// into place, with a small reserve. What an earlier run left in the temporary
-// folder is emptied first, so it counts as free.
+// Before anything is written, the data directory must have room for what the
+// run writes at its peak (EspacioNecesario); the temporary database that an
+// earlier run left is emptied first, so it counts as free.
 bool HayEspacio(VistaRestaura& vista, const QString& rutaDestino, const QString& carpetaTemporal,
-                std::int64_t total) {
-  const std::int64_t apartado = EmpresaActual().isEmpty() ? 0 : TamanoCarpeta(rutaDestino + EmpresaActual());
-  const std::int64_t necesario = EspacioNecesario(total, vista.ModoRestauracion(), apartado);
-  std::int64_t libre = 0;
-  try {
-    libre = Biblioteca::EspacioLibre(rutaDestino) + TamanoCarpeta(carpetaTemporal);
-  } catch (const Falla& f) {
-    MuestraFalla(f);
+                const std::vector<EntradaCatalogo>& catalogo) {
+  const EspacioEmpresa espacio =
+      EspacioParaEmpresa(catalogo, vista.ModoRestauracion(), rutaDestino, carpetaTemporal, EmpresaActual());
+  if (!espacio.falla.isEmpty()) {
+    MuestraError(espacio.falla);
     return false;
   }
-  if (libre >= necesario) return true;
-  MuestraError(Rellena(QStringLiteral("No hay espacio suficiente en 'XXX' para restaurar 'YYY': se necesitan NNN MB "
-                                      "y hay LLL MB libres. No se restauró nada de esta empresa."),
+  if (espacio.Alcanza()) return true;
+  MuestraError(Rellena(QStringLiteral("No hay espacio suficiente en 'XXX' para restaurar 'YYY': ZZZ. "
+                                      "No se restauró nada de esta empresa."),
                        {{QStringLiteral("XXX"), rutaDestino},
                         {QStringLiteral("YYY"), vista.BaseRestaurada()},
-                        {QStringLiteral("NNN"), Megas(necesario, true)},
-                        {QStringLiteral("LLL"), Megas(libre, false)}}));
+                        {QStringLiteral("ZZZ"), TextoEspacio(espacio)}}));
   return false;
 }
 
@@ -357,7 +379,27 @@ bool LeeCatalogoEmpresa(const QString& rutaCatalogo, std::vector<EntradaCatalogo
   if (lineaEnBlanco) {
     MuestraFalla(Falla(NumError::EntradaPasadaFin, QStringLiteral("La entrada pasó del final del archivo")));
   }
+  const QString sobra = BytesDeMasEnVolumenes(rutaCatalogo, total);
+  if (!sobra.isEmpty()) {
+    MuestraError(sobra + QStringLiteral(". No se restaurará nada de esta empresa."));
+    return false;
+  }
   return true;
+}
+
+QString TextoBytesDeMas(int disco, const QString& nombre, std::int64_t sobran, std::int64_t total) {
+  return QStringLiteral("El volumen %1 (%2) tiene %3 bytes más de los que suma el catálogo (%4)")
+      .arg(disco)
+      .arg(NombreVisible(nombre))
+      .arg(sobran)
+      .arg(total);
+}
+
+QString TextoVolumenDeMas(int disco, const QString& nombre) {
+  return QStringLiteral("Sobra el volumen %1 (%2): el catálogo termina en el volumen %3")
+      .arg(disco)
+      .arg(NombreVisible(nombre))
+      .arg(disco - 1);
 }
 
 bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
@@ -374,7 +416,7 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
   std::vector<EntradaCatalogo> catalogo;
   std::int64_t total = 0;
   if (!LeeCatalogoEmpresa(ruta + base + QStringLiteral(".cat"), catalogo, total)) return false;
-  if (!HayEspacio(vista, rutaDestino, carpetaTemporal, total)) return false;
+  if (!HayEspacio(vista, rutaDestino, carpetaTemporal, catalogo)) return false;
 
   bool resultado;
   {
@@ -512,10 +554,12 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
 
 
 std::int64_t TamanoCarpeta(const QString& carpeta) {
-  std::int64_t total = 0;
-  QString real = Biblioteca::Resuelve(carpeta);
+  // In the data directory a folder is the one of exactly that name: another
+  // one differing in case is not the restore's.
+  QString real = carpeta;
   while (real.size() > 1 && real.endsWith(QLatin1Char('/'))) real.chop(1);
   if (QFileInfo(real).isSymLink()) return 0;
+  std::int64_t total = 0;
   for (const QFileInfo& a : QDir(real).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
     if (!a.isSymLink()) total += a.size();
   const QString reportes = real + QStringLiteral("/reportes");
@@ -523,10 +567,105 @@ std::int64_t TamanoCarpeta(const QString& carpeta) {
   return total;
 }
 
-std::int64_t EspacioNecesario(std::int64_t totalRespaldo, Modo modo, std::int64_t bytesActual) {
-  constexpr std::int64_t kReserva = 16 * 1024 * 1024;
-  const std::int64_t apartado = modo == Modo::ExceptuandoVentas ? bytesActual : 0;
-  return totalRespaldo + apartado + totalRespaldo + kReserva;
+namespace {
+
+// The sales tables the sales step of "todo" copies from the current company
+// (data and definition; the repair builds their index), and those a merge
+// keeps from the set.
+const char* const kVentasCopiadas[] = {"tickets", "ticketsdetalle", "ticketscomprobacion",
+                                       "tckpendientes", "devolucionpdv", "devolucionpdvdet"};
+const char* const kVentasAcumuladas[] = {"tickets", "ticketsdetalle", "devolucionpdv", "devolucionpdvdet"};
+
+std::int64_t TamanoArchivo(const QString& ruta) {
+  const QFileInfo f(Biblioteca::Resuelve(ruta));
+  return f.isFile() && !f.isSymLink() ? f.size() : 0;
+}
+
+}  // namespace
+
+QStringList TablasDeVentas(Modo modo) {
+  QStringList tablas;
+  if (modo == Modo::ExceptuandoVentas)
+    for (const char* t : kVentasCopiadas) tablas << QLatin1String(t);
+  else
+    for (const char* t : kVentasAcumuladas) tablas << QLatin1String(t);
+  return tablas;
+}
+
+TamanosRestauracion TamanosDeRestauracion(const std::vector<EntradaCatalogo>& catalogo, Modo modo,
+                                          const QString& carpetaActual) {
+  TamanosRestauracion t;
+  struct Tabla {
+    std::int64_t datos = 0, indice = 0;
+    bool conIndice = false;
+  };
+  std::map<QString, Tabla> tablas;
+  for (const EntradaCatalogo& e : catalogo) {
+    t.respaldo += e.longitud;
+    const QString nombre = NombreEnBase(e.nombre);
+    if (nombre.endsWith(QLatin1String(".MYD"))) tablas[nombre.chopped(4)].datos += e.longitud;
+    if (nombre.endsWith(QLatin1String(".MYI"))) {
+      Tabla& tabla = tablas[nombre.chopped(4)];
+      tabla.indice += e.longitud;
+      tabla.conIndice = true;
+    }
+  }
+  for (const auto& [nombre, tabla] : tablas) {
+    // A table without its index gets one from the repair: as large as its
+    // data, at most.
+    const std::int64_t bytes = tabla.datos + (tabla.conIndice ? tabla.indice : tabla.datos);
+    t.mayorTabla = std::max(t.mayorTabla, bytes);
+    if (modo == Modo::AcumuladaVentas)
+      for (const char* venta : kVentasAcumuladas)
+        if (nombre == QLatin1String(venta)) t.ventasRespaldo += bytes;
+  }
+  if (modo == Modo::ExceptuandoVentas && !carpetaActual.isEmpty()) {
+    for (const char* venta : kVentasCopiadas) {
+      const QString ruta = carpetaActual + QLatin1String(venta);
+      const std::int64_t datos = TamanoArchivo(ruta + QStringLiteral(".MYD"));
+      const std::int64_t indice = TamanoArchivo(ruta + QStringLiteral(".MYI"));
+      t.ventasActuales += datos + indice + TamanoArchivo(ruta + QStringLiteral(".frm"));
+      t.mayorTabla = std::max(t.mayorTabla, datos + indice);
+    }
+  }
+  return t;
+}
+
+std::int64_t EspacioNecesario(const TamanosRestauracion& t, Modo modo) {
+  constexpr std::int64_t kReservaMinima = 64ll * 1024 * 1024;
+  const std::int64_t escrito = modo == Modo::ExceptuandoVentas
+                                   ? t.respaldo + t.ventasActuales + t.mayorTabla
+                                   : t.respaldo + std::max(t.mayorTabla, t.ventasRespaldo);
+  return escrito + std::max(kReservaMinima, escrito / 10);
+}
+
+EspacioEmpresa EspacioParaEmpresa(const std::vector<EntradaCatalogo>& catalogo, Modo modo,
+                                  const QString& rutaDestino, const QString& carpetaTemporal,
+                                  const QString& empresaActual) {
+  EspacioEmpresa r;
+  const QString carpetaActual = empresaActual.isEmpty() ? QString() : rutaDestino + empresaActual + QLatin1Char('/');
+  r.necesario = EspacioNecesario(TamanosDeRestauracion(catalogo, modo, carpetaActual), modo);
+  try {
+    r.libre = Biblioteca::EspacioLibre(rutaDestino) + TamanoCarpeta(carpetaTemporal);
+  } catch (const Falla& f) {
+    r.libre = -1;
+    r.falla = TextoError(f);
+  }
+  return r;
+}
+
+QString TextoEspacio(const EspacioEmpresa& espacio) {
+  return QStringLiteral("se necesitan %1 MB y hay %2 MB libres")
+      .arg(Megas(espacio.necesario, true), Megas(std::max<std::int64_t>(espacio.libre, 0), false));
+}
+
+bool ExtraeEmpresa(VistaRestaura& vista, const QString& ruta, const QString& base, const QString& carpeta,
+                   const QString& carpetaDueno) {
+  std::vector<EntradaCatalogo> catalogo;
+  std::int64_t total = 0;
+  if (!LeeCatalogoEmpresa(ruta + base + QStringLiteral(".cat"), catalogo, total)) return false;
+  Extraccion extraccion(vista, ruta, base, catalogo, total);
+  return extraccion.Ejecuta(carpeta, carpetaDueno);
 }
 
 }  // namespace restaura

@@ -482,4 +482,8 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   return resultado;
 }
 
+bool LeeDefinicionesDeReferencia(ConexionPtr& general, const QString& tabla, Definiciones& defs) {
+  return LeeDefiniciones(general, tabla, defs);
+}
+
 }  // namespace restaura

@@ -34,6 +34,11 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
 std::int64_t CopiaRegistros(ConexionPtr& cnn, const QString& origen, const QString& destino,
                             CuadroPorcentaje* barra, int filasPorSentencia = 500);
 
+// The reference rows of one table of `estructuras` (the general database's
+// connection `general`), as CreaTabla takes them. False after the message
+// when they cannot be read.
+bool LeeDefinicionesDeReferencia(ConexionPtr& general, const QString& tabla, Definiciones& defs);
+
 // The same copy, always through the program (the path taken when types
 // differ); for tests that hold the two paths side by side.
 std::int64_t CopiaRegistrosPorPrograma(ConexionPtr& cnn, const QString& origen,

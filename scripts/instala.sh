@@ -13,6 +13,7 @@ PAQUETES=(
   lintian   # the package's test runs it
   desktop-file-utils libxml2-utils polkitd   # the package's desktop entry and polkit action (polkit's DTD), checked
   logrotate man-db   # the package's journal rotation and manual page, run by its test
+  acl            # setfacl and getfacl: the settings tests give a file an access list
 )
 faltan=()
 for p in "${PAQUETES[@]}"; do

@@ -1,10 +1,12 @@
 #include "startup/ArchivoIni.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,13 +76,136 @@ struct CopiaNueva {
   }
 };
 
+// How a write ended: 0, or the errno of the step that failed and the file or
+// folder it failed on; `texto` when the program has its own words for it.
+struct Escritura {
+  int err = 0;
+  QByteArray donde;
+  QString texto;
+};
+
+Escritura Fallo(int err, const QByteArray& donde) { return {err, donde, {}}; }
+
+void SincronizaCarpeta(const QByteArray& carpeta) {
+  // a folder that cannot be synced (some file systems refuse) leaves the
+  // entry in place all the same
+  const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+bool EscribeTodo(int fd, const QByteArray& datos, off_t desde = 0) {
+  for (qsizetype hecho = 0; hecho < datos.size();) {
+    const ssize_t n = ::pwrite(fd, datos.constData() + hecho, static_cast<size_t>(datos.size() - hecho), desde + hecho);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    hecho += n;
+  }
+  return true;
+}
+
+// Every extended attribute of `origen` onto the new copy: the access list
+// that lets the product's user read its record (system.posix_acl_access)
+// is one of them, and so are a security label and the user's own. An
+// attribute that cannot be carried stops the write: the file would lose an
+// access someone relies on.
+Escritura CopiaAtributos(const QByteArray& origen, int fd, const QByteArray& copia) {
+  ssize_t largo = ::listxattr(origen.constData(), nullptr, 0);
+  if (largo < 0) return errno == ENOTSUP ? Escritura{} : Fallo(errno, origen);
+  QByteArray nombres(largo, '\0');
+  largo = ::listxattr(origen.constData(), nombres.data(), static_cast<size_t>(nombres.size()));
+  if (largo < 0) return Fallo(errno, origen);
+  nombres.truncate(largo);
+  for (const QByteArray& nombre : nombres.split('\0')) {
+    if (nombre.isEmpty()) continue;
+    ssize_t n = ::getxattr(origen.constData(), nombre.constData(), nullptr, 0);
+    if (n < 0) {
+      if (errno == ENODATA) continue;   // gone meanwhile
+      return Fallo(errno, origen);
+    }
+    QByteArray valor(n, '\0');
+    n = ::getxattr(origen.constData(), nombre.constData(), valor.data(), static_cast<size_t>(valor.size()));
+    if (n < 0) return Fallo(errno, origen);
+    valor.truncate(n);
+    if (::fsetxattr(fd, nombre.constData(), valor.constData(), static_cast<size_t>(valor.size()), 0) != 0) {
+      Escritura r = Fallo(errno, copia);
+      r.texto = QStringLiteral("No se pudo conservar el atributo '%1' del archivo: %2")
+                    .arg(QString::fromUtf8(nombre), FallaDeErrno(r.err).Descripcion());
+      return r;
+    }
+  }
+  return {};
+}
+
+// The copy of the old content kept beside a file rewritten where it is.
+QByteArray CopiaAnterior(const QByteArray& carpeta, const QByteArray& nombre) {
+  return carpeta + "/." + nombre + ".anterior";
+}
+
+// A file with more than one name (hard links): a new file renamed over this
+// name would split it from its other names. It is rewritten where it is,
+// keeping its inode with everything that hangs on it (owner, mode, access
+// list, attributes, other names): its old content first goes into a copy
+// beside it, synced, which is removed only once the new content is synced.
+// Should the machine stop half-way, that copy tells what the file held.
+Escritura ReescribeEnSuLugar(const QByteArray& destino, const QByteArray& carpeta, const QByteArray& nombre,
+                             const QByteArray& datos) {
+  const QByteArray rutaCopia = CopiaAnterior(carpeta, nombre);
+  const int fd = ::open(destino.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Fallo(errno, destino);
+  struct Cierra {
+    int fd;
+    ~Cierra() { ::close(fd); }
+  } cierra{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Fallo(errno, destino);
+  QByteArray anterior(st.st_size, '\0');
+  for (qsizetype hecho = 0; hecho < anterior.size();) {
+    const ssize_t n = ::pread(fd, anterior.data() + hecho, static_cast<size_t>(anterior.size() - hecho), hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fallo(n < 0 ? errno : EIO, destino);
+    hecho += n;
+  }
+
+  {
+    CopiaNueva copia;
+    copia.fd = ::open(rutaCopia.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (copia.fd < 0) return Fallo(errno, rutaCopia);
+    copia.ruta = rutaCopia;
+    if (!EscribeTodo(copia.fd, anterior) || ::fsync(copia.fd) != 0) return Fallo(errno, rutaCopia);
+    const int cfd = copia.fd;
+    copia.fd = -1;
+    if (::close(cfd) != 0) return Fallo(errno, rutaCopia);
+    copia.ruta.clear();   // from here on it stays until the new content is safe
+  }
+  SincronizaCarpeta(carpeta);
+
+  if (EscribeTodo(fd, datos) && ::ftruncate(fd, datos.size()) == 0 && ::fsync(fd) == 0) {
+    ::unlink(rutaCopia.constData());
+    SincronizaCarpeta(carpeta);
+    return {};
+  }
+  Escritura r = Fallo(errno, destino);
+  // The old content put back; when even that fails the copy stays, named.
+  if (EscribeTodo(fd, anterior) && ::ftruncate(fd, anterior.size()) == 0 && ::fsync(fd) == 0) {
+    ::unlink(rutaCopia.constData());
+  } else {
+    r.texto = QStringLiteral("%1; su contenido anterior quedó en '%2'")
+                  .arg(FallaDeErrno(r.err, QFile::decodeName(destino)).Descripcion(), QFile::decodeName(rutaCopia));
+  }
+  return r;
+}
+
 // Writes `datos` beside `ruta` and renames it over it: whoever reads the file
 // finds the old content or the new one, whole, even after a power cut. The
-// file's owner, group and mode are kept; a link is followed. 0 on success,
-// else the errno of the step that failed, with `donde` the file or folder
-// it failed on.
-int Reemplaza(const QByteArray& ruta, const QByteArray& datos, QByteArray& donde) {
-  donde = ruta;
+// file's owner, group, mode and extended attributes (its access list among
+// them) are kept; a link is followed; a file with further names is
+// rewritten where it is instead (ReescribeEnSuLugar).
+Escritura Reemplaza(const QByteArray& ruta, const QByteArray& datos) {
   QByteArray destino = ruta;
   struct stat original {};
   bool existe = false;
@@ -88,65 +213,61 @@ int Reemplaza(const QByteArray& ruta, const QByteArray& datos, QByteArray& donde
   if (::lstat(ruta.constData(), &enlace) == 0) {
     if (S_ISLNK(enlace.st_mode)) {
       char real[PATH_MAX];
-      if (!::realpath(ruta.constData(), real)) return errno;
+      if (!::realpath(ruta.constData(), real)) return Fallo(errno, ruta);
       destino = real;
-      donde = destino;
     }
-    if (::stat(destino.constData(), &original) != 0) return errno;
-    if (!S_ISREG(original.st_mode)) return S_ISDIR(original.st_mode) ? EISDIR : EACCES;
+    if (::stat(destino.constData(), &original) != 0) return Fallo(errno, destino);
+    if (!S_ISREG(original.st_mode)) return Fallo(S_ISDIR(original.st_mode) ? EISDIR : EACCES, destino);
     existe = true;
   } else if (errno != ENOENT) {
-    return errno;
+    return Fallo(errno, ruta);
   }
 
   const qsizetype barra = destino.lastIndexOf('/');
   const QByteArray carpeta = barra < 0 ? QByteArray(".") : (barra == 0 ? QByteArray("/") : destino.left(barra));
   const QByteArray nombre = barra < 0 ? destino : destino.mid(barra + 1);
 
+  if (existe && original.st_nlink > 1) return ReescribeEnSuLugar(destino, carpeta, nombre, datos);
+
   CopiaNueva copia;
   QByteArray plantilla = carpeta + "/." + nombre + ".XXXXXX";
   copia.fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-  if (copia.fd < 0) {
-    donde = carpeta;   // the new copy could not even be created there
-    return errno;
-  }
+  if (copia.fd < 0) return Fallo(errno, carpeta);   // the new copy could not even be created there
   copia.ruta = plantilla;
 
   if (existe) {
     struct stat nueva {};
-    if (::fstat(copia.fd, &nueva) != 0) return errno;
+    if (::fstat(copia.fd, &nueva) != 0) return Fallo(errno, destino);
     // the product's own user must still be able to read its file after a
     // run as root: a file that cannot keep its owner is not replaced
     if ((nueva.st_uid != original.st_uid || nueva.st_gid != original.st_gid) &&
         ::fchown(copia.fd, original.st_uid, original.st_gid) != 0)
-      return errno;
+      return Fallo(errno, destino);
   }
   const mode_t modo = existe ? (original.st_mode & 07777) : (0666 & ~MascaraActual());
-  if (::fchmod(copia.fd, modo) != 0) return errno;
-
-  for (qsizetype hecho = 0; hecho < datos.size();) {
-    const ssize_t n = ::write(copia.fd, datos.constData() + hecho, static_cast<size_t>(datos.size() - hecho));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+  if (::fchmod(copia.fd, modo) != 0) return Fallo(errno, destino);
+  // after the mode: an access list sets the group's bits (its mask) itself
+  if (existe) {
+    if (Escritura r = CopiaAtributos(destino, copia.fd, copia.ruta); r.err != 0) return r;
+    // A folder's default access list gives the new copy one the file did
+    // not have: it goes, and the mode is the file's again.
+    if (::getxattr(destino.constData(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA &&
+        ::fgetxattr(copia.fd, "system.posix_acl_access", nullptr, 0) >= 0) {
+      if (::fremovexattr(copia.fd, "system.posix_acl_access") != 0 || ::fchmod(copia.fd, modo) != 0)
+        return Fallo(errno, destino);
     }
-    hecho += n;
   }
-  if (::fsync(copia.fd) != 0) return errno;
+
+  if (!EscribeTodo(copia.fd, datos)) return Fallo(errno, destino);
+  if (::fsync(copia.fd) != 0) return Fallo(errno, destino);
   const int fd = copia.fd;
   copia.fd = -1;
-  if (::close(fd) != 0) return errno;
-  if (::rename(copia.ruta.constData(), destino.constData()) != 0) return errno;
+  if (::close(fd) != 0) return Fallo(errno, destino);
+  if (::rename(copia.ruta.constData(), destino.constData()) != 0) return Fallo(errno, destino);
   copia.ruta.clear();
-
-  // the rename itself must survive a power cut; a folder that cannot be
-  // synced (some file systems refuse) leaves the new file in place all the same
-  const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
+  // the rename itself must survive a power cut
+  SincronizaCarpeta(carpeta);
+  return {};
 }
 
 }  // namespace
@@ -172,6 +293,18 @@ ArchivoIni::ArchivoIni(const QString& ruta, Codificacion porOmision)
     }
   }
 
+  // An earlier rewrite in place that did not end left the file's former
+  // content beside it: the file is read, but not written until someone has
+  // looked.
+  {
+    const QFileInfo real(QFileInfo(ruta_).canonicalFilePath().isEmpty() ? ruta_ : QFileInfo(ruta_).canonicalFilePath());
+    const QByteArray copia = CopiaAnterior(QFile::encodeName(real.absolutePath()), QFile::encodeName(real.fileName()));
+    struct stat st {};
+    if (::lstat(copia.constData(), &st) == 0)
+      motivoEscritura_ = QStringLiteral("Una escritura anterior de este archivo no terminó: su contenido anterior "
+                                        "quedó en '%1'. Compárelo con el archivo y borre esa copia.")
+                             .arg(QFile::decodeName(copia));
+  }
   if (bytes.startsWith(kMarcaUtf8)) {
     marca_ = kMarcaUtf8;
     bytes.remove(0, kMarcaUtf8.size());
@@ -313,9 +446,13 @@ bool ArchivoIni::Guarda(QString* motivo) const {
     if (i + 1 < lineas_.size() && !fin.endsWith('\n')) fin = fin == "\r" ? QByteArray("\r\n") : finNuevas_;
     datos += l.bytes + fin;
   }
-  QByteArray donde;
-  if (const int err = Reemplaza(QFile::encodeName(ruta_), datos, donde)) {
-    if (motivo) *motivo = FallaDeErrno(err, QFile::decodeName(donde)).Descripcion();
+  if (!motivoEscritura_.isEmpty()) {
+    if (motivo) *motivo = motivoEscritura_;
+    return false;
+  }
+  const Escritura r = Reemplaza(QFile::encodeName(ruta_), datos);
+  if (r.err != 0) {
+    if (motivo) *motivo = r.texto.isEmpty() ? FallaDeErrno(r.err, QFile::decodeName(r.donde)).Descripcion() : r.texto;
     return false;
   }
   return true;

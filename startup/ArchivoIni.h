@@ -38,8 +38,13 @@ class ArchivoIni {
   bool Pon(const QString& seccion, const QString& clave, const QString& valor, QString* motivo = nullptr);
   // Puts the whole new content in place of the file, or leaves the file as it
   // was: written beside it, synced, then renamed over it, with the file's
-  // owner, group and mode. A link is followed and stays a link. False with
-  // `motivo` set when the file cannot be written.
+  // owner, group, mode and extended attributes (its POSIX access list among
+  // them). A link is followed and stays a link. A file with more than one
+  // name (hard links) is rewritten where it is, its old content kept in a
+  // synced copy beside it (".<name>.anterior") until the new one is synced;
+  // a copy left there by a write that did not end stops every write until
+  // someone removes it. False with `motivo` set when the file cannot be
+  // written.
   bool Guarda(QString* motivo = nullptr) const;
 
   // Reads the file, sets the key and writes the file back.
@@ -62,6 +67,7 @@ class ArchivoIni {
   Codificacion codificacion_;
   bool legible_ = true;
   QString motivoLectura_;
+  QString motivoEscritura_;   // why it must not be written, though it could be read
 };
 
 }  // namespace restaura

@@ -27,6 +27,18 @@ namespace {
 
 const QChar CR(13);
 
+// A key's value, or its default when it is missing, without writing it.
+QString LeeIniSinEscribir(const QString& clave, const QString& defecto, const varnel5::LibQTRM& libQTRM,
+                          const QString& archivoIni) {
+  const QString valor = libQTRM.LeeIni(kSeccionConfiguracion, clave, archivoIni);
+  return valor.isEmpty() ? defecto : valor;
+}
+
+QString ConBarraFinal(QString ruta) {
+  if (!ruta.endsWith(u'/')) ruta += u'/';
+  return ruta;
+}
+
 // A setting the record lacked, stored now; when it cannot be stored, the
 // value meant for it is used in this run all the same.
 struct Ajuste {
@@ -90,9 +102,10 @@ QString ArchivoBitacoraIni(const varnel5::LibQTRM& libQTRM, const QString& archi
 }
 
 bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& delRegistro,
-                        BasesDD& basesDD, const QString& archivoIni) {
+                        BasesDD& basesDD, const QString& archivoIni, bool escribe) {
   const QString rutaProducto =
-      LeeIniDefecto(kSeccionConfiguracion, kClaveProducto, kProductoPorDefecto, libQTRM, archivoIni);
+      escribe ? LeeIniDefecto(kSeccionConfiguracion, kClaveProducto, kProductoPorDefecto, libQTRM, archivoIni)
+              : LeeIniSinEscribir(kClaveProducto, kProductoPorDefecto, libQTRM, archivoIni);
 
   if (delRegistro.BuscarRegistroODW(rutaProducto).isEmpty()) {
     UI().Mensaje(QStringLiteral("En el archivo de configuración de este programa") + CR + CR + u'(' +
@@ -130,7 +143,7 @@ bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& d
   };
   QString motivo;
   for (const Ajuste& a : ajustes) {
-    if (!a.falta) continue;
+    if (!a.falta || !escribe) continue;
     QString m;
     if (!delRegistro.GuardaDatosODW(a.nombre, a.valor, &m) && motivo.isEmpty()) motivo = m;
   }
@@ -165,56 +178,62 @@ QString EmpresaDelProducto(const ArchivoIni& archivoProducto) {
   return archivoProducto.Lee(QStringLiteral("Particulares"), QStringLiteral("Ultima empresa"));
 }
 
-namespace {
+bool LeeConfiguracion(const QString& carpetaEjecutable, bool escribe, QString* sinEmpresa) {
+  // The boxes of this reading go into the next journal block: the journal's
+  // place is known only once the settings are read.
+  DescartaAnotacionesPrevias();
+  InterfazAnotada anotada(UI());
+  struct Repone {
+    Interfaz* anterior;
+    ~Repone() { PonInterfaz(anterior); }
+  } repone{&UI()};
+  PonInterfaz(&anotada);
 
-QString ConBarraFinal(QString ruta) {
-  if (!ruta.endsWith(u'/')) ruta += u'/';
-  return ruta;
-}
-
-}  // namespace
-
-AjustesLeidos LeeAjustesSinEscribir(const QString& carpetaEjecutable) {
-  const varnel5::LibQTRM ini;
-  const QString archivoIni = ArchivoIniDe(carpetaEjecutable);
-  auto lee = [&](const QString& clave, const QString& defecto) {
-    const QString v = ini.LeeIni(kSeccionConfiguracion, clave, archivoIni);
-    return v.isEmpty() ? defecto : v;
-  };
-  AjustesLeidos a;
-  a.rutaDatos = ConBarraFinal(lee(kClaveDatos, kDatosPorDefecto));
-  a.baseActual = EmpresaDelProducto(ArchivoDelProducto(lee(kClaveProducto, kProductoPorDefecto)));
-  a.bitacora = ArchivoBitacoraIni(ini, archivoIni);
-  return a;
-}
-
-bool Main(const QString& carpetaEjecutable) {
   Configuracion& config = Config();
   config.carpetaPrograma = carpetaEjecutable;
   QDir::setCurrent(carpetaEjecutable);
   config.archivoIni = ArchivoIniDe(carpetaEjecutable);
-
-  CreaComponentes();
+  if (!ObjetosComponentes().libQTRM) CreaComponentes();
   Componentes& c = ObjetosComponentes();
-
-  config.rutaDatos = ConBarraFinal(
-      LeeIniDefecto(kSeccionConfiguracion, kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni));
   PonArchivoBitacora(ArchivoBitacoraIni(*c.libQTRM, config.archivoIni));
 
-  if (!CargaConfiguracion(*c.libQTRM, *c.delRegistro, *c.basesDD, config.archivoIni)) return false;
+  // A settings file that is there but cannot be read (a folder of that name,
+  // no right to read it): its defaults would point the restore at a data
+  // directory and a product nobody chose.
+  const ArchivoIni ajustes(config.archivoIni);
+  if (!ajustes.Legible()) {
+    UI().Mensaje(QStringLiteral("No se puede usar el archivo de configuración") + CR + u'(' + config.archivoIni +
+                     u')' + CR + CR + ajustes.MotivoLectura(),
+                 QStringLiteral("ERROR"), Icono::Error);
+    return false;
+  }
+
+  config.rutaDatos = ConBarraFinal(
+      escribe ? LeeIniDefecto(kSeccionConfiguracion, kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni)
+              : LeeIniSinEscribir(kClaveDatos, kDatosPorDefecto, *c.libQTRM, config.archivoIni));
+
+  if (!CargaConfiguracion(*c.libQTRM, *c.delRegistro, *c.basesDD, config.archivoIni, escribe)) return false;
 
   // CargaConfiguracion has made sure the key is there; when the file could
   // not be written, the default it used is used here too.
-  const QString rutaProducto = LeeIniDefecto(kSeccionConfiguracion, kClaveProducto,
-                                             kProductoPorDefecto, *c.libQTRM, config.archivoIni);
+  config.rutaProducto =
+      escribe ? LeeIniDefecto(kSeccionConfiguracion, kClaveProducto, kProductoPorDefecto, *c.libQTRM, config.archivoIni)
+              : LeeIniSinEscribir(kClaveProducto, kProductoPorDefecto, *c.libQTRM, config.archivoIni);
   // a missing Ondaro.ini or key leaves the company empty without a word; a
   // file that is there but cannot be read is said
-  const ArchivoIni ondaro = ArchivoDelProducto(rutaProducto);
-  if (!ondaro.Legible())
+  const ArchivoIni ondaro = ArchivoDelProducto(config.rutaProducto);
+  if (!ondaro.Legible()) {
     UI().Mensaje(ondaro.MotivoLectura() + CR + CR + QStringLiteral("No se conoce la empresa actual."),
                  QStringLiteral("ERROR"), Icono::Error);
+    if (sinEmpresa) *sinEmpresa = ondaro.MotivoLectura() + QStringLiteral("; no se conoce la empresa actual");
+  }
   c.basesDD->cMiBase = EmpresaDelProducto(ondaro);
   return true;
+}
+
+bool Main(const QString& carpetaEjecutable) {
+  CreaComponentes();
+  return LeeConfiguracion(carpetaEjecutable, true);
 }
 
 }  // namespace restaura

@@ -16,6 +16,7 @@ struct Configuracion {
   QString carpetaPrograma;   // the executable's folder
   QString archivoIni;        // Restaura.ini beside the executable
   QString rutaDatos;         // the server's data directory, ends in "/"
+  QString rutaProducto;      // the product's folder, as the settings give it
 };
 Configuracion& Config();
 
@@ -57,19 +58,27 @@ QString ArchivoIniDe(const QString& carpetaEjecutable);
 ArchivoIni ArchivoDelProducto(const QString& rutaProducto);
 QString EmpresaDelProducto(const ArchivoIni& archivoProducto);
 
-// The settings a check needs, read only: a check writes nothing, not even
-// a missing key's default (the defaults stand in for missing keys).
-struct AjustesLeidos {
-  QString rutaDatos, baseActual, bitacora;
-};
-AjustesLeidos LeeAjustesSinEscribir(const QString& carpetaEjecutable);
-
 // Confirms the product's folder through its settings record and loads the
 // connection settings into `basesDD`, storing in the record any of them it
 // lacked. False when the product's folder is not confirmed (the user has
-// been told and may have opened the settings file).
+// been told and may have opened the settings file). Without `escribe`
+// nothing is stored: the defaults stand in for what is missing.
 bool CargaConfiguracion(const varnel5::LibQTRM& libQTRM, varnel5::DelRegistro& delRegistro,
-                        BasesDD& basesDD, const QString& archivoIni);
+                        BasesDD& basesDD, const QString& archivoIni, bool escribe = true);
+
+// The settings of a run, read as the start-up reads them, with the settings
+// file beside `carpetaEjecutable` (which becomes the current folder): the
+// data directory, the journal, the product's folder and record (connection
+// settings) and the current company, into Config() and Bases(). With
+// `escribe` the keys missing from Restaura.ini and from the record are
+// written with their defaults (the start-up); without, nothing is written
+// (the check of a set) and the defaults stand in. False, after the message,
+// when the run cannot go on: a Restaura.ini that is there but cannot be read
+// (its defaults would point at folders nobody chose), a product folder
+// without its record. A current company's file that cannot be read is said,
+// with its reason in `sinEmpresa`; the company stays unknown. Boxes shown
+// here, before any run's journal block opens, are written in the next block.
+bool LeeConfiguracion(const QString& carpetaEjecutable, bool escribe, QString* sinEmpresa = nullptr);
 
 // Every start-up step before the main window is shown, with the settings
 // file beside `carpetaEjecutable`, which becomes the current folder. False

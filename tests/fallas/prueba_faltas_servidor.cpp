@@ -317,9 +317,9 @@ TEST_F(FaltaServidor, ValoresConComillasDiagonalesAcentosYNulos) {
   EXPECT_EQ(srv.Consulta(ventas.arg(QStringLiteral("Venta2")), Viva()), enRespaldo);
 }
 
-// The general database restored as the current one: its reference rows
-// come back from the backup, its former files are set aside, and nothing
-// outside those two folders and the temporary one is written.
+// The product's current company set to the general database (any case): an
+// ordinary company's backup would replace the reference definitions every
+// later run reads. Refused before anything is written.
 class FaltaGeneral : public FaltaServidor {
  protected:
   FaltaGeneral() { viva_ = QStringLiteral("duruzerivorar"); }
@@ -335,23 +335,23 @@ class FaltaGeneral : public FaltaServidor {
   }
 };
 
-TEST_F(FaltaGeneral, RestauraLaBaseGeneral) {
-  // The backup: the general database with one more reference row (of the
-  // table "zzz", which the verification never reads).
+TEST_F(FaltaGeneral, LaBaseGeneralNoSeReemplazaPorUnaEmpresa) {
   CreaEmpresaConDatos(QStringLiteral("fzgeneral"), 3);
-  srv.Ejecuta(QStringLiteral("DROP DATABASE fzgeneral; CREATE DATABASE fzgeneral; "
-                             "CREATE TABLE fzgeneral.estructuras LIKE duruzerivorar.estructuras; "
-                             "INSERT INTO fzgeneral.estructuras SELECT * FROM duruzerivorar.estructuras; "
-                             "INSERT INTO fzgeneral.estructuras VALUES ('zzz', 1, 'Respaldo ''general''', '', ''); "
-                             "FLUSH TABLES;"));
   EmpacaBase(QStringLiteral("fzgeneral"));
   srv.BorraBase(QStringLiteral("fzgeneral"));
-  FotoAntes();
-  const Corrida c = Consola(ArgumentosRestaura());
-  EXPECT_EQ(c.salida, 0) << Resumen(c.texto);
-  EXPECT_EQ(srv.Valor(QStringLiteral("SELECT Campo FROM estructuras WHERE NombreTabla = 'zzz'"), viva_),
-            QStringLiteral("Respaldo 'general'"));
-  CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
+  for (const char* nombre : {"duruzerivorar", "DuruZerivorar"}) {
+    EscribeEmpresaActual(QString::fromLatin1(nombre));
+    FotoAntes();
+    // The general database has no sales tables, which the harness's own
+    // comparison expects: its tables are compared here.
+    const Sumas general = SumasDeBase(viva_);
+    const Corrida c = Consola(ArgumentosRestaura());
+    EXPECT_EQ(c.salida, 1) << nombre << "\n" << Resumen(c.texto);
+    EXPECT_TRUE(c.texto.contains(QStringLiteral("es la base de datos general del producto"))) << Resumen(c.texto);
+    EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists()) << nombre;
+    EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("dsh") + viva_).exists()) << nombre;
+    CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(nombre), SumasDeBase(viva_) == general);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
+#include <sys/mount.h>
 
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
@@ -210,6 +211,59 @@ TEST_F(Bitacora, UnaBitacoraQueNoSePuedeEscribirNoDetieneLaRestauracion) {
   EXPECT_FALSE(QFile::exists(raiz.path() + "/no-hay"));
 }
 
+// A journal that a full disk (or a killed run) left cut in the middle of a
+// line: the next block starts on a line of its own, not glued to it. The
+// disk is a small tmpfs (needs root); once full, the run that found it so
+// says "Disco lleno" and goes on; the next, with room again, starts afresh.
+TEST_F(Bitacora, CadaBloqueEmpiezaEnSuPropiaLinea) {
+  Graba(bitacora, "  Empresa abr2313E1 (las de");
+  Guion().RespondeCon([](const Caja& c) { return c.titulo == "Restaurar" ? Boton::Si : Boton::Aceptar; });
+  ASSERT_EQ(Corre(), FinProceder::Completa);
+  QList<QByteArray> lineas = Lee(bitacora).split('\n');
+  EXPECT_EQ(lineas[0], "  Empresa abr2313E1 (las de");
+  EXPECT_EQ(lineas[1], "=== Restauración, exceptuando ventas ===");
+
+  const QString disco = raiz.path() + "/disco";
+  QDir().mkpath(disco);
+  const QByteArray nativa = QFile::encodeName(disco);
+  if (::mount("tmpfs", nativa.constData(), "tmpfs", 0, "size=8k") != 0) GTEST_SKIP() << "hace falta root";
+  struct Desmonta {
+    QByteArray ruta;
+    ~Desmonta() { ::umount2(ruta.constData(), MNT_DETACH); }
+  } desmonta{nativa};
+  const QString llena = disco + "/Restaura.log";
+  // Two pages, all but a few bytes used: the block's first line is cut.
+  Graba(llena, QByteArray(8192 - 10, 'x'));
+  PonArchivoBitacora(llena);
+  Guion().Reinicia();
+  Guion().RespondeCon([](const Caja& c) { return c.titulo == "Restaurar" ? Boton::Si : Boton::Aceptar; });
+  EXPECT_EQ(Corre(), FinProceder::Completa);
+  EXPECT_TRUE(AlgunaContiene(Guion().Textos(), "No se puede escribir la bitácora (" + llena + "):\rDisco lleno"))
+      << Guion().Textos().join('\n').toStdString();
+  ASSERT_FALSE(Lee(llena).endsWith('\n'));
+
+  ASSERT_EQ(::mount("tmpfs", nativa.constData(), "tmpfs", MS_REMOUNT, "size=64k"), 0);
+  Guion().Reinicia();
+  Guion().RespondeCon([](const Caja& c) { return c.titulo == "Restaurar" ? Boton::Si : Boton::Aceptar; });
+  EXPECT_EQ(Corre(), FinProceder::Completa);
+  // The cut line stays as the disk left it; the new block follows it on a
+  // line of its own, whole.
+  const auto bloques = BloquesBitacora(llena);
+  ASSERT_FALSE(bloques.empty());
+  EXPECT_EQ(bloques.back()[0], "=== Restauración, exceptuando ventas ===");
+  EXPECT_TRUE(bloques.back().last().endsWith("se restauraron todas las empresas")) << bloques.back().join('\n').toStdString();
+  EXPECT_TRUE(Lee(llena).contains("\n=== Restauración, exceptuando ventas ===\n"));
+
+  // A file system mounted read-only is said as such.
+  ASSERT_EQ(::mount("tmpfs", nativa.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  Guion().Reinicia();
+  Guion().RespondeCon([](const Caja& c) { return c.titulo == "Restaurar" ? Boton::Si : Boton::Aceptar; });
+  EXPECT_EQ(Corre(), FinProceder::Completa);
+  EXPECT_TRUE(AlgunaContiene(Guion().Textos(), "No se puede escribir la bitácora (" + llena +
+                                                   "):\rLa carpeta está en un sistema de archivos de sólo lectura"))
+      << Guion().Textos().join('\n').toStdString();
+}
+
 // ---- The console ----------------------------------------------------------
 
 // Every file under a folder with its bytes.
@@ -340,6 +394,23 @@ TEST_F(BitacoraConsola, OpcionesDeLaComprobacion) {
   // restore does.
   EXPECT_EQ(Consola({"--ruta", "  " + respaldos + "  ", "--respaldo", "abr2313G.CAT", "--comprueba"}, salida), 0)
       << salida.toStdString();
+}
+
+// Boxes the start-up shows before the run's block can begin (the journal's
+// place is in the settings) are written in the block.
+TEST_F(BitacoraConsola, LasCajasDelInicioQuedanEnElBloque) {
+  QFile::remove(raiz.path() + "/producto/Ondaro.ini");
+  QDir().mkpath(raiz.path() + "/producto/Ondaro.ini");
+  QString salida;
+  EXPECT_EQ(Consola({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--comprueba"}, salida), 1) << salida.toStdString();
+  const auto bloques = BloquesBitacora(bitacora);
+  ASSERT_EQ(bloques.size(), 1u);
+  const QString caja = "  Mensaje «ERROR»: No se puede leer el archivo: ";
+  EXPECT_TRUE(AlgunaContiene(bloques[0], caja)) << bloques[0].join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(bloques[0], "/producto/Ondaro.ini) / No se conoce la empresa actual.")) << bloques[0].join('\n').toStdString();
+  // after the block's header, before its end
+  EXPECT_TRUE(bloques[0][6].startsWith("Datos:")) << bloques[0].join('\n').toStdString();
+  EXPECT_TRUE(bloques[0][7].startsWith(caja)) << bloques[0].join('\n').toStdString();
 }
 
 TEST_F(BitacoraConsola, SuLugarSeCambiaEnRestauraIni) {

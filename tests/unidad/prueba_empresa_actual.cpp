@@ -21,7 +21,9 @@ TEST(EmpresaActual, NombreDelServidorOMotivoDelRechazo) {
       {"datos1", "datos1", ""},
       {"Datos1", "datos1", ""},  // the server keeps lower-case names
       {"DATOS_2", "datos_2", ""},
-      {"duruzerivorar", "duruzerivorar", ""},  // the general database may be restored as the current one
+      {"duruzerivorar", "", "base de datos general"},
+      {"DuruZerivorar", "", "base de datos general"},
+      {"duruzerivorar2", "duruzerivorar2", ""},
       {"", "", "no indica"},
       {"datos ñ", "", "espacios, acentos"},
       {"datosñ", "", "espacios, acentos"},
@@ -33,6 +35,9 @@ TEST(EmpresaActual, NombreDelServidorOMotivoDelRechazo) {
       {"dshdatos1", "", "propias bases"},
       {"DSHdatos1", "", "propias bases"},
       {"mysql", "", "del propio servidor"},
+      {"information_schema", "", "del propio servidor"},
+      {"año", "", "espacios, acentos"},
+      {"mi empresa", "", "espacios, acentos"},
       {"Performance_Schema", "", "del propio servidor"},
   };
   for (const Caso& c : casos) {

@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -463,4 +466,138 @@ TEST(ArchivoIni, ReescrituraConservaDuenoModoYEnlace) {
   EXPECT_TRUE(QFileInfo(enlace).isSymLink());
   EXPECT_EQ(Contenido(real), "[A]\nk=2\n");
   EXPECT_EQ(Estado(real).modo, 0604u);
+}
+
+namespace {
+
+// The output of a program, or a null text when it could not run.
+QString Salida(const QString& programa, const QStringList& argumentos, int* codigo = nullptr) {
+  QProcess p;
+  p.start(programa, argumentos);
+  if (!p.waitForFinished(30000)) return {};
+  if (codigo) *codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+// A rewrite keeps the file's access list (the product's own user reads its
+// record through it) and every extended attribute, and the group gains
+// nothing: the new file carries the list, not only a mode made from its mask.
+TEST(ArchivoIni, ReescrituraConservaListaDeAccesoYAtributos) {
+  if (QStandardPaths::findExecutable("setfacl").isEmpty()) GTEST_SKIP() << "falta setfacl (paquete acl)";
+  QTemporaryDir dir;
+  ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+  const QString registro = dir.filePath("Registro.ini");
+  const QByteArray nativa = QFile::encodeName(registro);
+  Escribe(registro, "[ODW]\r\nservidor=caja1\r\n");
+  ASSERT_EQ(::chmod(nativa.constData(), 0600), 0);
+  int codigo = -1;
+  Salida("setfacl", {"-m", "u:4242:rw", registro}, &codigo);
+  if (codigo != 0) GTEST_SKIP() << "el sistema de archivos no admite listas de acceso";
+  if (::setxattr(nativa.constData(), "user.ondaro.caja", "caja 1", 6, 0) != 0)
+    GTEST_SKIP() << "el sistema de archivos no admite atributos extendidos de usuario";
+  const QString listaAntes = Salida("getfacl", {"--omit-header", registro});
+  ASSERT_TRUE(listaAntes.contains("user:4242:rw-")) << listaAntes.toStdString();
+  struct stat antes {};
+  ::stat(nativa.constData(), &antes);
+
+  varnel5::DelRegistro reg;
+  ASSERT_FALSE(reg.BuscarRegistroODW(dir.path()).isEmpty());
+  QString motivo;
+  ASSERT_TRUE(reg.GuardaDatosODW("MySQLServer", "127.0.0.1", &motivo)) << motivo.toStdString();
+  EXPECT_EQ(Contenido(registro), "[ODW]\r\nservidor=caja1\r\nMySQLServer=127.0.0.1\r\n");
+  struct stat despues {};
+  ::stat(nativa.constData(), &despues);
+  EXPECT_NE(despues.st_ino, antes.st_ino);   // a new file, put in place by rename
+  EXPECT_EQ(despues.st_mode & 07777, antes.st_mode & 07777);
+  EXPECT_EQ(Salida("getfacl", {"--omit-header", registro}), listaAntes);   // group::--- among it
+  char valor[16] = {};
+  EXPECT_EQ(::getxattr(nativa.constData(), "user.ondaro.caja", valor, sizeof valor), 6);
+  EXPECT_STREQ(valor, "caja 1");
+  // the product's user still reads its record (only root can run as it)
+  if (::geteuid() == 0) {
+    Salida("setpriv", {"--reuid=4242", "--regid=4242", "--clear-groups", "cat", registro}, &codigo);
+    EXPECT_EQ(codigo, 0);
+  }
+
+  // A file without a list, in a folder whose default list would give the
+  // new copy one: it stays without.
+  const QString ini = dir.filePath("Restaura.ini");
+  Escribe(ini, "[A]\nk=1\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+  Salida("setfacl", {"-d", "-m", "u:4243:rwx", dir.path()}, &codigo);
+  ASSERT_EQ(codigo, 0);
+  const varnel5::LibQTRM lib;
+  ASSERT_TRUE(lib.EscribeIni("A", "k", "2", ini));
+  EXPECT_EQ(Contenido(ini), "[A]\nk=2\n");
+  EXPECT_FALSE(Salida("getfacl", {"--omit-header", ini}).contains("4243"));
+  struct stat st {};
+  ::stat(QFile::encodeName(ini).constData(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A file with a second name (hard link) is rewritten where it is, so both
+// names keep showing one file; its old content waits in a copy beside it
+// until the new one is synced. A copy that an unfinished write left stops
+// every later write until someone has looked.
+TEST(ArchivoIni, ArchivoConOtroNombreSeReescribeEnSuLugar) {
+  QTemporaryDir dir;
+  const QString registro = dir.filePath("Registro.ini");
+  const QString otro = dir.filePath("copia-del-registro.ini");
+  Escribe(registro, "[ODW]\r\nservidor=caja1\r\n");
+  ASSERT_EQ(::link(QFile::encodeName(registro).constData(), QFile::encodeName(otro).constData()), 0);
+  struct stat antes {};
+  ::stat(QFile::encodeName(registro).constData(), &antes);
+
+  const varnel5::LibQTRM lib;
+  QString motivo;
+  ASSERT_TRUE(lib.EscribeIni("ODW", "MySQLPuerto", "3306", registro, &motivo)) << motivo.toStdString();
+  struct stat despues {};
+  ::stat(QFile::encodeName(registro).constData(), &despues);
+  EXPECT_EQ(despues.st_ino, antes.st_ino);
+  EXPECT_EQ(despues.st_nlink, 2u);
+  EXPECT_EQ(Contenido(otro), "[ODW]\r\nservidor=caja1\r\nMySQLPuerto=3306\r\n");
+  QStringList archivos = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  archivos.sort();
+  EXPECT_EQ(archivos, QStringList({"Registro.ini", "copia-del-registro.ini"}));
+
+  // What an unfinished write in place leaves: the copy names itself.
+  const QString copia = dir.filePath(".Registro.ini.anterior");
+  Escribe(copia, "[ODW]\r\nservidor=caja1\r\n");
+  const QByteArray ahora = Contenido(registro);
+  EXPECT_FALSE(lib.EscribeIni("ODW", "MySQLServer", "10.0.0.5", registro, &motivo));
+  EXPECT_TRUE(motivo.contains("Una escritura anterior de este archivo no terminó")) << motivo.toStdString();
+  EXPECT_TRUE(motivo.contains(copia)) << motivo.toStdString();
+  EXPECT_EQ(Contenido(registro), ahora);
+  EXPECT_EQ(lib.LeeIni("ODW", "MySQLPuerto", registro), "3306");   // still read
+  QFile::remove(copia);
+
+  // A full disk: the copy of the old content cannot be made, and the file
+  // stays as it was, with nothing left beside it (a small tmpfs; needs root).
+  DiscoPequeno disco;
+  if (!disco.Montado()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  QByteArray largo = "[ODW]\r\nservidor=caja1\r\n";
+  for (int k = 0; largo.size() < 10000; ++k) largo += "; nota " + QByteArray::number(k) + "\r\n";
+  const QString enDisco = disco.Ruta("Registro.ini");
+  Escribe(enDisco, largo);
+  ASSERT_EQ(::link(QFile::encodeName(enDisco).constData(), QFile::encodeName(disco.Ruta("otro.ini")).constData()), 0);
+  disco.Llena(0);
+  EXPECT_FALSE(lib.EscribeIni("ODW", "MySQLUsuario", "@3D2B3859", enDisco, &motivo));
+  EXPECT_TRUE(motivo.contains("Disco lleno")) << motivo.toStdString();
+  EXPECT_EQ(Contenido(enDisco), largo);
+  EXPECT_FALSE(QFile::exists(disco.Ruta(".Registro.ini.anterior")));
+
+  // Room for the copy, not for a longer content: the old content is put
+  // back where it was, and the copy goes.
+  QFile::remove(disco.Ruta("relleno"));
+  QByteArray justo = "[ODW]\r\n";
+  justo += QByteArray(8192 - 5 - justo.size() - 2, ';') + "\r\n";
+  Escribe(enDisco, justo);
+  disco.Llena(8192);
+  EXPECT_FALSE(lib.EscribeIni("ODW", "MySQLUsuario", "@3D2B3859", enDisco, &motivo));
+  EXPECT_TRUE(motivo.contains("Disco lleno")) << motivo.toStdString();
+  EXPECT_EQ(Contenido(enDisco), justo);
+  EXPECT_EQ(Contenido(disco.Ruta("otro.ini")), justo);
+  EXPECT_FALSE(QFile::exists(disco.Ruta(".Registro.ini.anterior")));
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <optional>
@@ -295,4 +296,47 @@ TEST(Main, OndaroQueNoSePuedeLeerSeAvisa) {
   ASSERT_EQ(Guion().Cajas().size(), 1u);
   EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
   EXPECT_TRUE(Guion().Cajas()[0].texto.contains(producto + "/Ondaro.ini")) << Guion().Cajas()[0].texto.toStdString();
+}
+
+// A settings file that is there but cannot be read stops the start-up: its
+// defaults would point the restore at a data directory nobody chose. Every
+// way of reading the settings stops there, the check's too.
+TEST(Main, RestauraIniQueNoSePuedeLeerDetieneElInicio) {
+  CarpetaActual cwd;
+  for (const bool escribe : {true, false}) {
+    SCOPED_TRACE(escribe ? "inicio" : "comprobación");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Restaura.ini"));
+    Guion().Reinicia();
+    Guion().Responde(Boton::Aceptar, "Restaura.ini");
+    EXPECT_FALSE(escribe ? Main(dir.path()) : LeeConfiguracion(dir.path(), false));
+    ASSERT_EQ(Guion().Cajas().size(), 1u) << Guion().Textos().join('\n').toStdString();
+    EXPECT_EQ(Guion().Cajas()[0].titulo, "ERROR");
+    EXPECT_TRUE(Guion().Cajas()[0].texto.startsWith("No se puede usar el archivo de configuración\r(" + dir.path() +
+                                                    "/Restaura.ini)"))
+        << Guion().Cajas()[0].texto.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("Restaura.ini")).isDir());
+  }
+}
+
+// The check reads the settings as the start-up does, and writes nothing:
+// missing keys take their defaults in memory only.
+TEST(LeeConfiguracion, SinEscribirUsaLosValoresPorOmisionYNoTocaLosArchivos) {
+  CarpetaActual cwd;
+  Producto p("[ODW]\r\nservidor=caja1\r\n");
+  Graba(p.carpeta + "/Ondaro.ini", "[Particulares]\r\nUltima empresa=datos1\r\n");
+  const QByteArray ini = Contenido(p.ini), registro = Contenido(p.registro);
+  Bases() = BasesDD{};
+  QString sinEmpresa;
+  ASSERT_TRUE(LeeConfiguracion(p.dir.path(), false, &sinEmpresa));
+  EXPECT_EQ(Contenido(p.ini), ini);
+  EXPECT_EQ(Contenido(p.registro), registro);
+  EXPECT_EQ(Config().rutaDatos, "/var/lib/mysql/");
+  EXPECT_EQ(Config().rutaProducto, p.carpeta);
+  EXPECT_EQ(Bases().cRuta, "caja1");
+  EXPECT_EQ(Bases().cPuerto, "3306");
+  EXPECT_EQ(Bases().cUsuario, "root");
+  EXPECT_EQ(Bases().cMiBase, "datos1");
+  EXPECT_TRUE(sinEmpresa.isEmpty());
+  EXPECT_TRUE(Guion().Cajas().empty()) << Guion().Textos().join('\n').toStdString();
 }
