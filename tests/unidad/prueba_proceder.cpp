@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -233,6 +234,58 @@ TEST_F(Proceder, VentanaDeVentasMuestraElResumenDeLaAcumulacion) {
   EXPECT_TRUE(fin.contains("Devoluciones agregadas: 1")) << fin.toStdString();
   EXPECT_EQ(fin.count("La base de datos temporal se borró."), 3);
   EXPECT_EQ(Guion().Cajas().back().icono, Icono::Informacion);
+}
+
+// From the confirmation to the last box nothing done to the window changes
+// what is restored: keys typed in the path box, a path put there, another
+// backup or company selected. Another folder holds a set of the same name.
+TEST_F(Proceder, VentanaNadaDeLoQueSeHaceDuranteLaCorridaCambiaLoQueSeRestaura) {
+  const QString otra = raiz.path() + "/otra/";
+  for (int k = 1; k <= 3; ++k) {
+    OpcionesRespaldo op;
+    op.sufijo = QString::number(k);
+    op.descripcion = "OTRA " + QString::number(k);
+    EscribeRespaldo(otra, {{"clientes.myd", "de la otra carpeta"}}, op);
+  }
+  OpcionesRespaldo mas;
+  mas.codigoFecha = "dic3112";
+  EscribeRespaldo(respaldos, {{"clientes.myd", "de otro respaldo"}}, mas);
+  Config().rutaDatos = datos;
+  frmRestaura ventana(Modo::ExceptuandoVentas);
+  ventana.show();
+  ventana.txtRuta->setText(respaldos);
+  ASSERT_EQ(ventana.RespaldoElegido(), "abr2313G.CAT");
+  ASSERT_EQ(ventana.lstArchivos->count(), 2);
+  bool tocada = false;
+  Guion().AlProcesar([&] {
+    // once, while the first company is extracted
+    if (tocada || ventana.BaseRestaurada() != "datos1" || ventana.Label6->text().isEmpty()) return;
+    tocada = true;
+    EXPECT_TRUE(ventana.RestauracionEnCurso());
+    for (QWidget* w : std::initializer_list<QWidget*>{ventana.txtRuta, ventana.cmdExaminar, ventana.lstArchivos,
+                                                      ventana.lstEmpresas, ventana.Command1})
+      EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    ventana.txtRuta->setFocus();
+    QTest::keyClicks(ventana.txtRuta, "/x'");
+    QTest::keyClick(ventana.txtRuta, Qt::Key_Backspace);
+    QTest::keyClick(ventana.txtRuta, Qt::Key_Down);
+    EXPECT_EQ(ventana.txtRuta->text(), respaldos);
+    ventana.txtRuta->setText(otra);
+    ventana.lstArchivos->setCurrentRow(1);
+    ventana.lstEmpresas->setCurrentRow(2);
+    ventana.cmdExaminar->click();
+  });
+  Guion().Responde(Boton::Si, "Confirme");
+  Guion().Responde(Boton::Aceptar, "Restauración efectuada");
+
+  ventana.Command1->click();
+
+  EXPECT_TRUE(tocada);
+  RevisaRestauradas();   // the three companies of the folder confirmed
+  EXPECT_TRUE(Guion().examinadas.empty());
+  EXPECT_EQ(ventana.lstEmpresas->count(), 3);
+  EXPECT_EQ(Guion().Cajas().size(), 2u) << Guion().Textos().join('\n').toStdString();
+  EXPECT_EQ(ventana.result(), QDialog::Accepted);
 }
 
 TEST_F(Proceder, VentanaSinConfirmacionSigueAbiertaYUsable) {

@@ -398,6 +398,76 @@ TEST_F(Ventanas, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
   EXPECT_EQ(v.lstArchivos->currentItem()->text(), "ene0513G.CAT");
 }
 
+// Only a real change of folder refills the lists. The same folder written
+// another way keeps the backup chosen; a refill of a folder (after another
+// one, or by the check of the path) selects again the one chosen there.
+TEST_F(Ventanas, RestauraLaMismaCarpetaEscritaDeOtraFormaConservaElRespaldoElegido) {
+  CarpetaRespaldos r;
+  QTemporaryDir otra;
+  for (const char* n : {"/abr2313G.CAT", "/ene0513G.CAT"}) Graba(otra.path() + n, "");
+  EscribeVolumen(otra.path() + "/ene0513E7.001", "OTRA SIETE");
+  const QString enlace = vacia_->path() + "/enlace";
+  ASSERT_TRUE(QFile::link(r.ruta, enlace));
+  QTemporaryDir datos;
+  Config().rutaDatos = datos.path() + "/";
+  frmRestauraContada v(Modo::ExceptuandoVentas);
+  Activa(v);
+  struct Caso {
+    const char* como;
+    std::function<void()> hace;
+  };
+  const Caso casos[] = {
+      {"«&Examinar» acepta la misma carpeta, sin la diagonal",
+       [&] {
+         Guion().RespondeCarpeta(r.ruta);
+         QTest::mouseClick(v.cmdExaminar, Qt::LeftButton);
+       }},
+      {"se borra la diagonal final y Tab",
+       [&] {
+         v.txtRuta->setFocus();
+         v.txtRuta->end(false);
+         QTest::keyClick(v.txtRuta, Qt::Key_Backspace);
+         QTest::keyClick(v.txtRuta, Qt::Key_Tab);
+       }},
+      {"espacios, «//» y «/./»", [&] { v.txtRuta->setText("  " + r.ruta + "//./  "); }},
+      {"un enlace a la misma carpeta", [&] { v.txtRuta->setText(enlace); }},
+      {"una carpeta que no existe, y de vuelta",
+       [&] {
+         v.txtRuta->setFocus();
+         v.txtRuta->end(false);
+         QTest::keyClicks(v.txtRuta, "x");
+         EXPECT_EQ(v.lstArchivos->count(), 0);
+         QTest::keyClick(v.txtRuta, Qt::Key_Backspace);
+       }},
+      {"otra carpeta con respaldos de los mismos nombres, y de vuelta",
+       [&] {
+         v.txtRuta->setText(otra.path());
+         // another folder: its own first backup, not the name chosen here
+         EXPECT_EQ(v.RespaldoElegido(), "abr2313G.CAT");
+         v.txtRuta->setText(r.ruta);
+       }},
+      {"«&Proceder» pulsado desde la caja", [&] {
+         v.txtRuta->setFocus();
+         QTest::keyClick(v.txtRuta, Qt::Key_P, Qt::AltModifier);
+         QTest::qWait(300);
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.como);
+    Guion().Reinicia();
+    v.txtRuta->setText(r.ruta + "/");
+    v.lstArchivos->setCurrentRow(1);
+    ASSERT_EQ(v.RespaldoElegido(), "ene0513G.CAT");
+    c.hace();
+    EXPECT_EQ(v.RespaldoElegido(), "ene0513G.CAT");
+    EXPECT_EQ(v.Label9->text(), "Respaldo efectuado el 5 de enero del 2013");
+    EXPECT_EQ(Elementos(v.lstEmpresas), QStringList{Linea("SIETE", "ene0513E7.001")});
+    EXPECT_EQ(v.lstArchivos->count(), 3);
+    EXPECT_TRUE(Guion().Cajas().empty()) << Guion().Textos().join('\n').toStdString();
+  }
+  EXPECT_EQ(v.procederes, 1);
+}
+
 TEST_F(Ventanas, RestauraClicConRutaMalaNoPulsaElBoton) {
   CarpetaRespaldos r;
   frmRestauraContada v(Modo::ExceptuandoVentas);
