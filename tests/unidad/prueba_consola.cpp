@@ -139,9 +139,14 @@ TEST_F(Consola, RestauraTodoExceptuandoVentas) {
   // program is started.
   const Corrida c = Ejecuta({"--ruta", "respaldos", "--respaldo", "ABR2313g.cat", "--modo", "todo", "--si"},
                             raiz.path());
+  // two companies: each replaces the current company in turn, said before
+  // the confirmation
   EXPECT_TRUE(c.texto.contains("Restaurar: Confirme si desea restaurar la información desde el respaldo elegido:\n"
-                               "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013) Sí"))
+                               "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013)\n\n"
+                               "El respaldo tiene 2 empresas y cada una reemplazará, una tras otra, a 'actual'"))
       << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("  abr2313E2.001  EMPRESA DE PRUEBA\n")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("y ahí se conserva. Sí\n")) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.contains("Porcentaje restaurado: 100%")) << c.texto.toStdString();
   // The first company reaches the verification, which finds no server.
   EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
@@ -171,7 +176,7 @@ TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
 TEST_F(Consola, SinSiLaConfirmacionSeDeclinaSinTerminal) {
   const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo"});
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
-  EXPECT_TRUE(c.texto.contains("del 2013) No")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("y ahí se conserva. No\n")) << c.texto.toStdString();
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
@@ -185,7 +190,7 @@ TEST_F(Consola, CatalogoHostilSeRechazaYLaSalidaLoDice) {
   EXPECT_TRUE(c.texto.contains("ERROR: ")) << c.texto.toStdString();
   EXPECT_FALSE(QFile::exists(raiz.path() + "/fuera.myd"));
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
-  EXPECT_TRUE(c.texto.contains("No se restauró: datos1")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("may0113E1.001  EMPRESA DE PRUEBA: no se restauró: Error No. 13: El catálogo")) << c.texto.toStdString();
 }
 
 TEST_F(Consola, VolumenQueFaltaSinTerminalSeCancela) {
@@ -254,7 +259,7 @@ TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
     }
     const QString texto = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 1) << c.entrada.toStdString() << texto.toStdString();
-    EXPECT_TRUE(texto.contains("del 2013) [s/n]")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("y ahí se conserva. [s/n]")) << texto.toStdString();
     EXPECT_EQ(texto.contains("¿Desea reintentar abrir la base de datos? [s/n]"), c.confirmada) << texto.toStdString();
     EXPECT_EQ(QFile::exists(datos + "temporalita1/clientes.MYD"), c.confirmada) << c.entrada.toStdString();
   }
