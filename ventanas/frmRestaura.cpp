@@ -23,6 +23,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
+#include "ventanas/EtiquetaRecortada.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/BitacoraRestaura.h"
@@ -40,33 +41,6 @@ QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
   l->setObjectName(QString::fromLatin1(nombre));
   return l;
 }
-
-// A label whose text never widens the window: when it does not fit, it is
-// shown cut (in the middle for a path) and whole in its tooltip. text() is
-// always the whole text.
-class EtiquetaRecortada : public QLabel {
- public:
-  EtiquetaRecortada(Qt::TextElideMode modo, QWidget* padre) : QLabel(padre), modo_(modo) {}
-  QSize minimumSizeHint() const override {
-    QSize s = QLabel::minimumSizeHint();
-    s.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("…")));
-    return s;
-  }
-  QSize sizeHint() const override { return minimumSizeHint(); }
-  // What is shown at the label's present width.
-  QString Mostrado() const { return fontMetrics().elidedText(text(), modo_, contentsRect().width()); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QString mostrado = Mostrado();
-    setToolTip(mostrado == text() ? QString() : text());
-    QPainter p(this);
-    style()->drawItemText(&p, contentsRect(), alignment(), palette(), isEnabled(), mostrado, foregroundRole());
-  }
-
- private:
-  Qt::TextElideMode modo_;
-};
 
 // A company of lstEmpresas drawn in two parts: its description, cut at the
 // right when it does not fit, and the volume's file name, always whole at
@@ -252,18 +226,20 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   rejilla->setColumnStretch(0, 2);
   rejilla->setColumnStretch(1, 1);
   rejilla->setRowStretch(4, 1);
-  setMinimumSize(720, 460);
   // Wide enough by default for a company's line (its description and
-  // volume) and the longest backup date, within the screen.
+  // volume) and the longest backup date, high enough for a few lines in each
+  // list, within the screen: on a small or scaled screen everything shrinks,
+  // the paths and descriptions are cut (whole in their tooltips).
   const int lineaEmpresa = QFontMetrics(lstEmpresas->font()).horizontalAdvance(QString(80, u'M')) + 30;
   const int fecha = Label9->fontMetrics().horizontalAdvance(
                         QStringLiteral("Respaldo efectuado el 30 de septiembre del 2013")) + 20;
-  int ancho = 3 * std::max(lineaEmpresa / 2, fecha) + Command1->sizeHint().width() + 60;
-  if (const QScreen* pantalla = screen()) ancho = std::min(ancho, pantalla->availableGeometry().width() * 9 / 10);
-  resize(std::max(ancho, minimumWidth()), 540);
-  // on a narrow screen the date stays whole; the companies' descriptions
-  // are cut first (their volume names never)
-  rejilla->setColumnMinimumWidth(1, fecha);
+  const int ancho = 3 * std::max(lineaEmpresa / 2, fecha) + Command1->sizeHint().width() + 60;
+  const QSize tamano = TamanoEnPantalla(*this, QSize(ancho, 540));
+  // the date stays whole while the screen leaves room for it; the companies'
+  // descriptions are cut first (their volume names never)
+  rejilla->setColumnMinimumWidth(1, std::min(fecha, tamano.width() - 300));
+  for (QListWidget* l : {lstArchivos, lstEmpresas}) l->setMinimumHeight(4 * l->fontMetrics().lineSpacing());
+  resize(tamano.expandedTo(minimumSizeHint()));
 
   setTabOrder(txtRuta, cmdExaminar);
   setTabOrder(cmdExaminar, lstArchivos);

@@ -242,6 +242,9 @@ TEST_F(Proceder, DesdeLaVentanaDeRestauracion) {
       "Confirme si desea restaurar la información desde el respaldo elegido:\r"
       "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013)\r\rEl respaldo tiene 3 empresas"))
       << Guion().Cajas()[0].texto.toStdString();
+  // the last box names the companies and the database they went into
+  EXPECT_TRUE(Guion().Cajas()[1].texto.endsWith("abr2313E3.001  EMPRESA 3: se restauró en 'actual' y es la que queda"))
+      << Guion().Cajas()[1].texto.toStdString();
 }
 
 // The folder typed with spaces around it: the restore reads the folder the
