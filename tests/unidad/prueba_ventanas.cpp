@@ -682,7 +682,7 @@ TEST_F(Ventanas, LasCajasPertenecenALaVentanaAbierta) {
 
 // ---------------- The screen ----------------
 // Also run on a 1024x768 screen at the scale factors 1.25, 1.5 and 2 (ctest
-// Pantalla1024x768.*), where the screen has 819, 683 and 512 points across.
+// Ventanas.Pantalla1024x768.*), where the screen has 819, 683 and 512 points across.
 
 // Both windows fit the screen with everything a user needs: the main window
 // with a long data directory (cut in the middle, whole in its tooltip), the
