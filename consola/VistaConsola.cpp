@@ -4,10 +4,24 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 #include "sales/AcumulaVentas.h"
 
 namespace restaura {
+
+namespace {
+
+// Texts break lines with a carriage return, as the windows do; a carriage
+// return must not reach a log (nor rewrite a line on a terminal).
+QString SinRetornos(const QString& texto) {
+  QString t = texto;
+  return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+}  // namespace
+
+Terminal::Terminal(std::FILE* salida) : salida_(salida), enUnaLinea_(::isatty(::fileno(salida)) == 1) {}
 
 void Terminal::CierraProgreso() {
   if (ancho_ > 0) {
@@ -17,23 +31,29 @@ void Terminal::CierraProgreso() {
 }
 
 void Terminal::Progreso(const QString& linea) {
-  QString texto = linea;
+  if (!enUnaLinea_) {
+    Linea(linea);
+    return;
+  }
+  QString texto = SinRetornos(linea);
+  texto.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const qsizetype ancho = texto.size();
   // Blanks over what is left of a longer previous line.
   if (texto.size() < ancho_) texto += QString(ancho_ - texto.size(), QLatin1Char(' '));
   std::fputs(("\r" + texto).toLocal8Bit().constData(), salida_);
   std::fflush(salida_);
-  ancho_ = std::max<qsizetype>(linea.size(), 1);
+  ancho_ = std::max<qsizetype>(ancho, 1);
 }
 
 void Terminal::Linea(const QString& texto) {
   CierraProgreso();
-  std::fputs((texto + QLatin1Char('\n')).toLocal8Bit().constData(), salida_);
+  std::fputs((SinRetornos(texto) + QLatin1Char('\n')).toLocal8Bit().constData(), salida_);
   std::fflush(salida_);
 }
 
 void Terminal::Pregunta(const QString& texto) {
   CierraProgreso();
-  std::fputs(texto.toLocal8Bit().constData(), salida_);
+  std::fputs(SinRetornos(texto).toLocal8Bit().constData(), salida_);
   std::fflush(salida_);
 }
 
@@ -143,6 +163,8 @@ void VistaConsola::PonVisible(Control c, bool visible) {
   if (!visible) {
     terminal_.CierraProgreso();
     mostrada_.clear();
+    pasoMostrado_.clear();
+    completoMostrado_ = false;
   } else {
     Muestra();
   }
@@ -162,6 +184,20 @@ void VistaConsola::BarraConsola::Dibuja(int porcentaje) {
 
 void VistaConsola::Muestra() {
   if (!visible_ || label6_.isEmpty()) return;
+  if (!terminal_.ProgresoEnUnaLinea()) {
+    // One line per company, file and step (a change of any of the three
+    // labels), and one more when the set's bar reaches 100: never a line per
+    // piece of a file.
+    const QString paso = label5_ + QStringLiteral(" | ") + label6_ + u'\n' + label7_;
+    const bool completo = barra2_.valor == 100;
+    if (paso == pasoMostrado_ && (completoMostrado_ || !completo)) return;
+    pasoMostrado_ = paso;
+    completoMostrado_ = completo;
+    QString linea = label5_ + QStringLiteral(" | ") + label6_;
+    if (barra2_.valor >= 0) linea += QStringLiteral(" | %1: %2%").arg(label7_).arg(barra2_.valor);
+    terminal_.Linea(linea);
+    return;
+  }
   QString linea = label5_ + QStringLiteral(" | ") + label6_;
   if (barra1_.valor >= 0) linea += QStringLiteral(" | %1%").arg(barra1_.valor);
   if (barra2_.valor >= 0) linea += QStringLiteral(" | %1: %2%").arg(label7_).arg(barra2_.valor);

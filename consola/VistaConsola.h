@@ -1,6 +1,7 @@
 #pragma once
 // The console front end: messages and questions on the terminal, and a
-// restore view that shows its progress on one line.
+// restore view that shows its progress on one line (one line per file and
+// per step when the output is not a terminal).
 #include <QString>
 #include <cstdio>
 
@@ -9,12 +10,17 @@
 
 namespace restaura {
 
-// The terminal both of them write to. A progress line stays open (no line
-// end) until something else is printed.
+// The terminal both of them write to. On a terminal the progress shows on
+// one line, rewritten in place, that stays open (no line end) until something
+// else is printed. Into a file or a pipe (a log of cron, ssh, tee) every
+// progress line is a line of its own and no carriage return is written.
 class Terminal {
  public:
-  explicit Terminal(std::FILE* salida = stdout) : salida_(salida) {}
-  // Replaces the open progress line.
+  // The progress on one line when `salida` is a terminal.
+  explicit Terminal(std::FILE* salida = stdout);
+  Terminal(std::FILE* salida, bool progresoEnUnaLinea) : salida_(salida), enUnaLinea_(progresoEnUnaLinea) {}
+  bool ProgresoEnUnaLinea() const { return enUnaLinea_; }
+  // Replaces the open progress line (on a terminal), or prints it as a line.
   void Progreso(const QString& linea);
   // A line of its own, after closing the progress line if one is open.
   void Linea(const QString& texto);
@@ -26,6 +32,7 @@ class Terminal {
 
  private:
   std::FILE* salida_;
+  bool enUnaLinea_;
   qsizetype ancho_ = 0;    // width of the open progress line, 0 when none
 };
 
@@ -94,6 +101,10 @@ class VistaConsola : public VistaRestaura {
   bool visible_ = false;
   BarraConsola barra1_{*this}, barra2_{*this};
   QString mostrada_;
+  // Without a terminal: the step (company, file, step's text) last printed,
+  // and whether its set's bar was at 100 then.
+  QString pasoMostrado_;
+  bool completoMostrado_ = false;
 };
 
 }  // namespace restaura

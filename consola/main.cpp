@@ -20,6 +20,7 @@
 #include "restore/BitacoraRestaura.h"
 #include "restore/Comprueba.h"
 #include "restore/Restaura.h"
+#include "consola/OpcionesConsola.h"
 #include "consola/VistaConsola.h"
 #include "lib/BasesDD.h"
 #include "startup/Componentes.h"
@@ -161,13 +162,9 @@ int main(int argc, char** argv) {
                "restaura-consola"};
   cli.option_defaults()->group("Opciones");
   cli.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
-  auto formato = cli.get_formatter();
-  formato->label("Usage", "Uso");
-  formato->label("OPTIONS", "OPCIONES");
-  formato->label("REQUIRED", "OBLIGATORIA");
-  formato->label("Needs", "Requiere");
-  formato->label("TEXT", "TEXTO");
-  formato->column_width(34);
+  cli.set_version_flag("--version", TextoVersion().toStdString(), "Muestra la versión del programa y termina");
+  TraduceAyuda(cli);
+  cli.get_formatter()->column_width(34);
 
   std::string ruta, respaldo, modo;
   bool si = false;
@@ -206,8 +203,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     std::fputs(cli.help().c_str(), stdout);
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
+    return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "Opciones incorrectas: %s\nUse --help para ver las opciones.\n", e.what());
+    std::fprintf(stderr, "Opciones incorrectas: %s\nUse --help para ver las opciones.\n",
+                 TextoErrorOpciones(e).toLocal8Bit().constData());
     return kOpcionesIncorrectas;
   }
 

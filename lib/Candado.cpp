@@ -57,13 +57,13 @@ Candado::Resultado Candado::Toma(const QString& carpetaDatos) {
   const bool nuevo = !Biblioteca::ExisteArchivo(ruta);
   const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
   if (fd < 0) {
-    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    error_ = TextoErrorDelSistema(errno);
     return Resultado::Falla;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     if (e == EWOULDBLOCK) ocupante_ = LeeDueno(fd);
-    else error_ = QString::fromLocal8Bit(std::strerror(e));
+    else error_ = TextoErrorDelSistema(e);
     ::close(fd);
     return e == EWOULDBLOCK ? Resultado::Ocupado : Resultado::Falla;
   }

@@ -48,6 +48,9 @@ class Falla : public std::runtime_error {
 
 // The number and description of a C library errno, as the program reports it.
 Falla FallaDeErrno(int err, const QString& ruta = {});
+// The description of a C library errno in Spanish, as the rest of the
+// program speaks (the C library's own texts are English here).
+QString TextoErrorDelSistema(int err);
 
 // The one text of an error the program reports as it is: "Error No.", the
 // number, ": " and the description. The restore's own handlers write one

@@ -15,10 +15,15 @@ namespace restaura {
 
 namespace {
 
-// The companies of the open block that were not restored.
+// The companies of the open block that were not restored, and the one
+// being restored.
 QStringList& NoRestauradas() {
   static QStringList l;
   return l;
+}
+QString& EmpresaEnCurso() {
+  static QString e;
+  return e;
 }
 
 // Forwards to the window's view and writes the merge's summary into the
@@ -87,11 +92,22 @@ FinProceder ProcedeConBitacora(VistaRestaura& vista, const QString& respaldo, in
   return fin;
 }
 
-int AnotaInicioEmpresa(const VistaRestaura& vista, const QString& base) {
+QString EmpresaDelRespaldo(const EntradaEmpresa& empresa) {
+  QString descripcion = empresa.linea;
+  if (descripcion.endsWith(empresa.volumen)) descripcion.chop(empresa.volumen.size());
+  descripcion = NombreVisible(descripcion.trimmed());
+  const QString volumen = NombreVisible(empresa.volumen.isEmpty() ? libQTRM().AllTrim(empresa.linea.right(20))
+                                                                  : empresa.volumen);
+  return descripcion.isEmpty() ? volumen : volumen + QStringLiteral("  ") + descripcion;
+}
+
+int AnotaInicioEmpresa(const VistaRestaura& vista, const EntradaEmpresa& empresa) {
+  EmpresaEnCurso() = NombreVisible(empresa.volumen);
   CorridaBitacora* corrida = CorridaAbierta();
   if (!corrida) return 0;
-  AnotaBitacora(QStringLiteral("Empresa ") + base + QStringLiteral(" (") + vista.BaseRestaurada() +
-                QStringLiteral("), ") + QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")));
+  const QString destino = EmpresaActual().isEmpty() ? vista.BaseRestaurada() : EmpresaActual();
+  AnotaBitacora(QStringLiteral("Empresa ") + EmpresaDelRespaldo(empresa) + QStringLiteral(" hacia '") + destino +
+                QStringLiteral("', ") + QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")));
   return corrida->Anotada().Marca();
 }
 
@@ -101,7 +117,7 @@ void AnotaFinEmpresa(const VistaRestaura& vista, bool restaurada, int marca) {
   if (restaurada) {
     AnotaBitacora(QStringLiteral("Restaurada."), 2);
   } else {
-    NoRestauradas() << vista.BaseRestaurada();
+    NoRestauradas() << EmpresaEnCurso();
     const QStringList porque = corrida->Anotada().ProblemasDesde(marca);
     AnotaBitacora(porque.isEmpty() ? QStringLiteral("No restaurada.")
                                    : QStringLiteral("No restaurada: ") + porque.join(QStringLiteral(" | ")),
@@ -118,11 +134,10 @@ void AnotaFinEmpresa(const VistaRestaura& vista, bool restaurada, int marca) {
   }
 }
 
-void AnotaEmpresaOmitida(const QString& linea, const QString& motivo) {
+void AnotaEmpresaOmitida(const EntradaEmpresa& empresa, const QString& motivo) {
   if (!CorridaAbierta()) return;
-  const QString nombre = libQTRM().AllTrim(linea.right(20));
-  NoRestauradas() << nombre;
-  AnotaBitacora(QStringLiteral("Empresa ") + nombre + QStringLiteral(": no restaurada: ") + motivo);
+  NoRestauradas() << EmpresaDelRespaldo(empresa).section(QLatin1Char(' '), 0, 0);
+  AnotaBitacora(QStringLiteral("Empresa ") + EmpresaDelRespaldo(empresa) + QStringLiteral(": no restaurada: ") + motivo);
 }
 
 }  // namespace restaura

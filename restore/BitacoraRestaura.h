@@ -24,13 +24,18 @@ FinProceder ProcedeConBitacora(VistaRestaura& vista, const QString& respaldo, in
                                const std::function<void()>& alConfirmar = {},
                                RevisionConexiones conexiones = RevisionConexiones::NoSeRevisan);
 
-// A company's lines: its start (gives the mark to pass to its end), and its
+// A company of a backup as the boxes and the journal name it: its first
+// volume's file name and its description ("abr2313E1.001  EMPRESA UNO").
+QString EmpresaDelRespaldo(const EntradaEmpresa& empresa);
+
+// A company's lines: its start (gives the mark to pass to its end), naming
+// the company and the database it goes into (the current company), and its
 // outcome: restored, or not restored with the texts of the boxes that said
 // why; the set-aside folder of the current company when there is one.
 // Nothing when no block is open.
-int AnotaInicioEmpresa(const VistaRestaura& vista, const QString& base);
+int AnotaInicioEmpresa(const VistaRestaura& vista, const EntradaEmpresa& empresa);
 void AnotaFinEmpresa(const VistaRestaura& vista, bool restaurada, int marca);
-// A company line that was not even tried, and why.
-void AnotaEmpresaOmitida(const QString& linea, const QString& motivo);
+// A company that was not even tried, and why.
+void AnotaEmpresaOmitida(const EntradaEmpresa& empresa, const QString& motivo);
 
 }  // namespace restaura

@@ -10,6 +10,7 @@
 
 #include "backup/Respaldo.h"
 #include "lib/Biblioteca.h"
+#include "lib/Bitacora.h"
 #include "lib/Candado.h"
 #include "lib/Costuras.h"
 #include "lib/Errores.h"
@@ -464,27 +465,94 @@ QString BaseDeEmpresa(const EntradaEmpresa& empresa) {
 
 namespace {
 
-// The database a company of the list restores, for the final message.
-QString NombreDeEmpresa(const EntradaEmpresa& empresa) {
-  const QString base = BaseDeEmpresa(empresa);
-  return base.isEmpty() ? NombreVisible(empresa.volumen) : QStringLiteral("datos") + base.mid(8);
+// What became of one company of the backup, for the final message.
+struct ResultadoEmpresa {
+  EntradaEmpresa empresa;
+  bool restaurada = false;
+  QString motivo;   // why not, when it was not restored
+};
+
+// A box's text as a reason on one line of the final message.
+QString Motivo(const QString& texto) {
+  constexpr int kLargo = 240;
+  QString t = texto.simplified();
+  if (t.size() > kLargo) t = t.left(kLargo - 1) + QStringLiteral("…");
+  return t;
+}
+
+// The database every company of a run goes into: the current company (each
+// one replaces it, or merges its sales into it).
+QString BaseDestino() {
+  const QString actual = EmpresaActual();
+  return actual.isEmpty() ? QStringLiteral("la empresa actual") : QLatin1Char('\'') + actual + QLatin1Char('\'');
+}
+
+// Said before the confirmation when a backup of several companies replaces
+// the current company: each one in turn, so that only the last one stays.
+QString AvisoVariasEmpresas(const VistaRestaura& vista, const std::vector<EntradaEmpresa>& empresas) {
+  if (vista.ModoRestauracion() != Modo::ExceptuandoVentas || empresas.size() < 2) return {};
+  const QString destino = BaseDestino();
+  QString t = QStringLiteral("\r\rEl respaldo tiene %1 empresas y cada una reemplazará, una tras otra, a %2; "
+                             "al final %2 tendrá la última que se restaure:")
+                  .arg(empresas.size())
+                  .arg(destino);
+  for (const EntradaEmpresa& e : empresas) t += QStringLiteral("\r  ") + EmpresaDelRespaldo(e);
+  const QString actual = EmpresaActual();
+  if (!actual.isEmpty())
+    t += Rellena(QStringLiteral("\rLo que 'XXX' tiene ahora se aparta una sola vez, en 'YYY', y ahí se conserva."),
+                 {{QStringLiteral("XXX"), actual}, {QStringLiteral("YYY"), vista.RutaDestino() + QStringLiteral("dsh") + actual}});
+  return t;
 }
 
 // The last box of a run. "Restauración efectuada" is a promise: it is said
-// only when every company of the backup was restored.
-void MensajeFinal(const VistaRestaura& vista, const QStringList& restauradas, const QStringList& fallidas) {
+// only when every company of the backup was restored. Each company of the
+// backup is named by its volume and description with what became of it: the
+// database it went into (every one goes into the current company, so in the
+// mode that replaces it only the last one restored stays), or why not.
+void MensajeFinal(const VistaRestaura& vista, const std::vector<ResultadoEmpresa>& resultados, bool reviso) {
+  bool completa = !resultados.empty();
+  int ultima = -1;   // the last company restored
+  for (std::size_t i = 0; i < resultados.size(); ++i) {
+    completa = completa && resultados[i].restaurada;
+    if (resultados[i].restaurada) ultima = static_cast<int>(i);
+  }
+  const bool reemplaza = vista.ModoRestauracion() == Modo::ExceptuandoVentas;
+  const QString destino = BaseDestino();
   QString texto;
-  bool completa = fallidas.isEmpty() && !restauradas.isEmpty();
-  if (completa) {
-    texto = QStringLiteral("Restauración efectuada");
-  } else if (fallidas.isEmpty()) {
+  if (resultados.empty()) {
     texto = QStringLiteral("La restauración no se efectuó: en la ruta no está el primer volumen de ninguna "
                            "empresa del respaldo elegido.");
   } else {
-    // Each failure was reported on the way; this says where the run left things.
-    texto = QStringLiteral("La restauración no se completó.\r\rSe restauró: ") +
-            (restauradas.isEmpty() ? QStringLiteral("ninguna empresa") : restauradas.join(QStringLiteral(", "))) +
-            QStringLiteral("\rNo se restauró: ") + fallidas.join(QStringLiteral(", "));
+    texto = completa ? QStringLiteral("Restauración efectuada") : QStringLiteral("La restauración no se completó.");
+    // One company restored whole says it all; otherwise each is named.
+    if (!completa || resultados.size() > 1) {
+      texto += QStringLiteral("\r");
+      for (std::size_t i = 0; i < resultados.size(); ++i) {
+        const ResultadoEmpresa& r = resultados[i];
+        QString que;
+        if (!r.restaurada) {
+          que = r.motivo.isEmpty() ? QStringLiteral("no se restauró") : QStringLiteral("no se restauró: ") + r.motivo;
+        } else if (!reemplaza) {
+          que = QStringLiteral("sus ventas se acumularon en ") + destino;
+        } else if (static_cast<int>(i) == ultima) {
+          que = QStringLiteral("se restauró en ") + destino + QStringLiteral(" y es la que queda");
+        } else {
+          // the next one restored took its place
+          std::size_t j = i + 1;
+          while (!resultados[j].restaurada) ++j;
+          que = QStringLiteral("se restauró en ") + destino + QStringLiteral("; después la reemplazó ") +
+                resultados[j].empresa.volumen;
+        }
+        texto += QStringLiteral("\r") + EmpresaDelRespaldo(r.empresa) + QStringLiteral(": ") + que;
+      }
+      const QString actual = EmpresaActual();
+      const QString apartado = vista.RutaDestino() + QStringLiteral("dsh") + actual;
+      if (reemplaza && ultima >= 0 && EsNombreSimple(actual) && Biblioteca::ExisteCarpeta(apartado))
+        texto += Rellena(QStringLiteral("\rLo que 'XXX' tenía antes de esta restauración quedó en 'YYY'."),
+                         {{QStringLiteral("XXX"), actual}, {QStringLiteral("YYY"), apartado}});
+      else if (reviso && ultima < 0 && !actual.isEmpty())
+        texto += QStringLiteral("\r'") + actual + QStringLiteral("' no cambió.");
+    }
   }
   const QStringList resumen = vista.ResumenFinal();
   if (!resumen.isEmpty()) texto += QStringLiteral("\r\r") + resumen.join(QLatin1Char('\r'));
@@ -493,6 +561,19 @@ void MensajeFinal(const VistaRestaura& vista, const QStringList& restauradas, co
   else
     UI().Mensaje(texto, QStringLiteral("ERROR"), Icono::Error);
 }
+
+// The front end in use for as long as it lives: the run's boxes pass
+// through `anotada` (to learn why a company was not restored).
+class InterfazDeCorrida {
+ public:
+  explicit InterfazDeCorrida(Interfaz& anotada) : anterior_(&UI()) { PonInterfaz(&anotada); }
+  ~InterfazDeCorrida() { PonInterfaz(anterior_); }
+  InterfazDeCorrida(const InterfazDeCorrida&) = delete;
+  InterfazDeCorrida& operator=(const InterfazDeCorrida&) = delete;
+
+ private:
+  Interfaz* anterior_;
+};
 
 }  // namespace
 
@@ -514,42 +595,66 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
     const QString fecha = TextoFechaRespaldo(elegido);
     pregunta += QLatin1Char('\r') + elegido + (fecha.isEmpty() ? QString() : QStringLiteral(" (") + fecha + u')');
   }
+  // nobody confirms by surprise that several companies replace one in turn
+  pregunta += AvisoVariasEmpresas(vista, empresas);
   if (UI().Mensaje(pregunta, QStringLiteral("Restaurar"), Icono::Pregunta, Botones::SiNo, Boton::No) != Boton::Si)
     return FinProceder::NoConfirmada;
   if (alConfirmar) alConfirmar();
   IniciaApartados();
 
-  QStringList restauradas, fallidas;
-  // A replacement that an earlier run left half done is undone first; if
-  // it cannot be, nothing is restored over it.
-  const bool recuperada = RevisaEmpresaActual() && RecuperaReemplazoInterrumpido(vista);
-  std::int16_t k = 0;
-  for (const EntradaEmpresa& empresa : empresas) {
-    if (!recuperada) {
-      fallidas << NombreDeEmpresa(empresa);
-      AnotaEmpresaOmitida(empresa.linea, QStringLiteral("una restauración anterior no se pudo reponer"));
-      continue;
+  // The boxes of the run, kept (not journaled again) to say at the end why a
+  // company was not restored.
+  InterfazAnotada motivos(UI(), false);
+  std::vector<ResultadoEmpresa> resultados;
+  bool recuperada = false;
+  {
+    InterfazDeCorrida corrida(motivos);
+    // A replacement that an earlier run left half done is undone first; if
+    // it cannot be, nothing is restored over it.
+    recuperada = RevisaEmpresaActual() && RecuperaReemplazoInterrumpido(vista);
+    const QString sinRecuperar = motivos.ProblemasDesde(0).value(
+        0, QStringLiteral("una restauración anterior no se pudo reponer"));
+    std::int16_t k = 0;
+    for (const EntradaEmpresa& empresa : empresas) {
+      ResultadoEmpresa r{empresa, false, {}};
+      if (!recuperada) {
+        r.motivo = Motivo(sinRecuperar);
+        AnotaEmpresaOmitida(empresa, r.motivo);
+        resultados.push_back(r);
+        continue;
+      }
+      ++k;
+      const QString base = BaseDeEmpresa(empresa);
+      if (base.isEmpty()) {
+        r.motivo = QStringLiteral("la línea no nombra el primer volumen de una empresa");
+        AnotaEmpresaOmitida(empresa, r.motivo);
+        resultados.push_back(r);
+        continue;
+      }
+      // What the company before showed (its last file, its full bars) must
+      // not stand for this one, least of all while this one fails.
+      vista.PonTexto(Control::Label6, QString());
+      for (Control c : {Control::Porcen1, Control::Porcen2}) {
+        int cero = 0;
+        libQTRM().BarraPorcentaje(vista.Barra(c), cero);
+      }
+      vista.PonBaseRestaurada(QStringLiteral("datos") + base.mid(8));
+      const int marca = AnotaInicioEmpresa(vista, empresa);
+      const int desde = motivos.Marca();
+      r.restaurada = Restaura(vista, base, k);
+      AnotaFinEmpresa(vista, r.restaurada, marca);
+      if (!r.restaurada) r.motivo = Motivo(motivos.ProblemasDesde(desde).value(0));
+      resultados.push_back(r);
     }
-    ++k;
-    const QString base = BaseDeEmpresa(empresa);
-    if (base.isEmpty()) {
-      fallidas << NombreDeEmpresa(empresa);
-      AnotaEmpresaOmitida(empresa.linea, QStringLiteral("la línea no nombra el primer volumen de una empresa"));
-      continue;
-    }
-    vista.PonBaseRestaurada(QStringLiteral("datos") + base.mid(8));
-    const int marca = AnotaInicioEmpresa(vista, base);
-    const bool restaurada = Restaura(vista, base, k);
-    AnotaFinEmpresa(vista, restaurada, marca);
-    if (restaurada) restauradas << vista.BaseRestaurada();
-    else fallidas << vista.BaseRestaurada();
   }
 
   for (Control c : {Control::Label5, Control::Label6, Control::Porcen1, Control::Porcen2, Control::Label7})
     vista.PonVisible(c, false);
 
-  MensajeFinal(vista, restauradas, fallidas);
-  return fallidas.isEmpty() && !restauradas.isEmpty() ? FinProceder::Completa : FinProceder::Incompleta;
+  MensajeFinal(vista, resultados, recuperada);
+  bool completa = !resultados.empty();
+  for (const ResultadoEmpresa& r : resultados) completa = completa && r.restaurada;
+  return completa ? FinProceder::Completa : FinProceder::Incompleta;
 }
 
 

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ventanas/EtiquetaRecortada.h"
 #include "ventanas/frmRestaura.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
@@ -26,7 +27,9 @@ QString TituloForm1() {
 
 Form1::Form1(QWidget* padre) : QWidget(padre) {
   setObjectName(QStringLiteral("Form1"));
-  Label1 = new QLabel(this);
+  // a long data directory is cut in the middle (whole in the tooltip) rather
+  // than widening the window past the screen
+  Label1 = new EtiquetaRecortada(Qt::ElideMiddle, this, true);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setTextInteractionFlags(Qt::NoTextInteraction);
   optOpcion[0] = new QRadioButton(QStringLiteral("Restaurar &toda la información (exceptuando ventas)"), this);
@@ -62,6 +65,7 @@ Form1::Form1(QWidget* padre) : QWidget(padre) {
   Label1->setText(QStringLiteral("  Base de datos: ") + Bases().cMiBase + u'\n' +
                   QStringLiteral("   Servidor: ") + Bases().cRuta + u'\n' +
                   QStringLiteral("   Ruta de las bases de datos: ") + Config().rutaDatos);
+  resize(TamanoEnPantalla(*this, sizeHint()));
   optOpcion[0]->setFocus();
 }
 

@@ -2,14 +2,22 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,53 +59,165 @@ QWidget* Ventana(QObject* o) {
 
 }  // namespace
 
+namespace {
+
+QRect Disponible(const QWidget* w) {
+  QScreen* pantalla = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return pantalla ? pantalla->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Room left around a window for its frame and its title bar.
+constexpr int kMarcoAncho = 16;
+constexpr int kMarcoAlto = 48;
+
+// True when a message box would be taller than the screen leaves room for:
+// the text as the box wraps it (at half the screen, 500 points at most) with
+// its buttons and margins.
+bool CajaMasAltaQueLaPantalla(const QWidget* dueno, const QFont& fuente, const QString& texto) {
+  const QRect d = Disponible(dueno);
+  const int ancho = std::min(500, d.width() / 2);
+  const QRect r = QFontMetrics(fuente).boundingRect(QRect(0, 0, ancho, 1 << 24), Qt::TextWordWrap, texto);
+  return r.height() + 140 > d.height() - kMarcoAlto;
+}
+
+// A message box whose text scrolls: for texts taller than the screen, so
+// that the box fits the screen and its buttons stay in reach. The same
+// icon, buttons, default and escape button as the program's message boxes.
+class CajaDesplazable : public QDialog {
+ public:
+  CajaDesplazable(QWidget* dueno, const QString& titulo, const QString& texto, QMessageBox::Icon icono,
+                  QMessageBox::StandardButtons botones, QMessageBox::StandardButton porDefecto,
+                  QMessageBox::StandardButton escape)
+      : QDialog(dueno), escape_(escape), elegido_(escape) {
+    setWindowTitle(titulo);
+    setModal(true);
+    auto* imagen = new QLabel(this);
+    QStyle::StandardPixmap dibujo = QStyle::SP_MessageBoxInformation;
+    switch (icono) {
+      case QMessageBox::Critical: dibujo = QStyle::SP_MessageBoxCritical; break;
+      case QMessageBox::Warning: dibujo = QStyle::SP_MessageBoxWarning; break;
+      case QMessageBox::Question: dibujo = QStyle::SP_MessageBoxQuestion; break;
+      default: break;
+    }
+    if (icono != QMessageBox::NoIcon) {
+      const int lado = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+      imagen->setPixmap(style()->standardIcon(dibujo, nullptr, this).pixmap(QSize(lado, lado), devicePixelRatio()));
+    }
+    auto* etiqueta = new QLabel(texto);
+    etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setWordWrap(true);
+    etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    etiqueta->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    etiqueta->setContentsMargins(4, 4, 4, 4);
+    auto* area = new QScrollArea(this);
+    area->setWidget(etiqueta);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* caja = new QDialogButtonBox(QDialogButtonBox::StandardButtons(static_cast<int>(botones)), this);
+    connect(caja, &QDialogButtonBox::clicked, this, [this, caja](QAbstractButton* b) {
+      elegido_ = static_cast<QMessageBox::StandardButton>(caja->standardButton(b));
+      accept();
+    });
+    if (QPushButton* b = caja->button(static_cast<QDialogButtonBox::StandardButton>(porDefecto))) {
+      b->setDefault(true);
+      b->setFocus();
+    }
+    auto* rejilla = new QGridLayout(this);
+    rejilla->addWidget(imagen, 0, 0, Qt::AlignTop);
+    rejilla->addWidget(area, 0, 1);
+    rejilla->addWidget(caja, 1, 0, 1, 2);
+    rejilla->setColumnStretch(1, 1);
+
+    // As wide as its longest line where the screen allows, and as high as
+    // the screen leaves room for.
+    const QRect d = Disponible(dueno);
+    int lineas = 0;
+    for (const QString& l : texto.split(u'\n')) lineas = std::max(lineas, etiqueta->fontMetrics().horizontalAdvance(l));
+    const int extra = imagen->sizeHint().width() + area->verticalScrollBar()->sizeHint().width() + 60;
+    const int ancho = std::min({lineas + extra, 900, d.width() - kMarcoAncho});
+    resize(std::max(ancho, std::min(360, d.width() - kMarcoAncho)), std::min(d.height() * 9 / 10, d.height() - kMarcoAlto));
+  }
+
+  QMessageBox::StandardButton Elegido() const { return elegido_; }
+
+  void reject() override {
+    // Escape and the close button answer as the escape button
+    elegido_ = escape_;
+    QDialog::reject();
+  }
+
+ private:
+  QMessageBox::StandardButton escape_;
+  QMessageBox::StandardButton elegido_;
+};
+
+}  // namespace
+
+QSize TamanoEnPantalla(const QWidget& ventana, QSize deseado) {
+  const QRect d = Disponible(&ventana);
+  return deseado.boundedTo(QSize(d.width() - kMarcoAncho, d.height() - kMarcoAlto));
+}
+
 Boton QtInterfaz::Mensaje(const QString& texto, const QString& titulo, Icono icono,
                           Botones botones, Boton porDefecto) {
-  QMessageBox caja(Dueno());
-  caja.setWindowTitle(titulo);
-  caja.setTextFormat(Qt::PlainText);
   // the program's texts break lines with a carriage return
   QString t = texto;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  caja.setText(t);
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (icono) {
-    case Icono::Ninguno: caja.setIcon(QMessageBox::NoIcon); break;
+    case Icono::Ninguno: icon = QMessageBox::NoIcon; break;
     case Icono::Error:
-    case Icono::Critico: caja.setIcon(QMessageBox::Critical); break;
-    case Icono::Exclamacion: caja.setIcon(QMessageBox::Warning); break;
-    case Icono::Informacion: caja.setIcon(QMessageBox::Information); break;
-    case Icono::Pregunta: caja.setIcon(QMessageBox::Question); break;
+    case Icono::Critico: icon = QMessageBox::Critical; break;
+    case Icono::Exclamacion: icon = QMessageBox::Warning; break;
+    case Icono::Informacion: icon = QMessageBox::Information; break;
+    case Icono::Pregunta: icon = QMessageBox::Question; break;
   }
   Boton escape = Boton::Aceptar;
+  QMessageBox::StandardButtons estandar = QMessageBox::Ok;
   switch (botones) {
     case Botones::Aceptar:
-      caja.setStandardButtons(QMessageBox::Ok);
+      estandar = QMessageBox::Ok;
       porDefecto = Boton::Aceptar;
       break;
     case Botones::AceptarCancelar:
-      caja.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      estandar = QMessageBox::Ok | QMessageBox::Cancel;
       escape = Boton::Cancelar;
       if (porDefecto != Boton::Cancelar) porDefecto = Boton::Aceptar;
       break;
     case Botones::SiNo:
-      caja.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      estandar = QMessageBox::Yes | QMessageBox::No;
       escape = Boton::No;
       if (porDefecto != Boton::No) porDefecto = Boton::Si;
       break;
     case Botones::ReintentarCancelar:
-      caja.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      estandar = QMessageBox::Retry | QMessageBox::Cancel;
       escape = Boton::Cancelar;
       if (porDefecto != Boton::Cancelar) porDefecto = Boton::Reintentar;
       break;
   }
-  caja.setDefaultButton(BotonQt(porDefecto));
-  caja.setEscapeButton(BotonQt(escape));
   // a box raised while the hourglass is up must show the normal pointer
   const bool espera = QApplication::overrideCursor() != nullptr;
   if (espera) QApplication::setOverrideCursor(Qt::ArrowCursor);
-  caja.exec();
+  QMessageBox::StandardButton elegido = BotonQt(escape);
+  QWidget* dueno = Dueno();
+  if (CajaMasAltaQueLaPantalla(dueno, QApplication::font("QMessageBox"), t)) {
+    CajaDesplazable caja(dueno, titulo, t, icon, estandar, BotonQt(porDefecto), BotonQt(escape));
+    caja.exec();
+    elegido = caja.Elegido();
+  } else {
+    QMessageBox caja(dueno);
+    caja.setWindowTitle(titulo);
+    caja.setTextFormat(Qt::PlainText);
+    caja.setText(t);
+    caja.setIcon(icon);
+    caja.setStandardButtons(estandar);
+    caja.setDefaultButton(BotonQt(porDefecto));
+    caja.setEscapeButton(BotonQt(escape));
+    caja.exec();
+    elegido = caja.standardButton(caja.clickedButton());
+  }
   if (espera) QApplication::restoreOverrideCursor();
-  switch (caja.standardButton(caja.clickedButton())) {
+  switch (elegido) {
     case QMessageBox::Ok: return Boton::Aceptar;
     case QMessageBox::Cancel: return Boton::Cancelar;
     case QMessageBox::Yes: return Boton::Si;

@@ -5,6 +5,8 @@
 #include "lib/Interfaz.h"
 
 class QKeyEvent;
+class QSize;
+class QWidget;
 
 namespace restaura {
 
@@ -21,6 +23,10 @@ class QtInterfaz : public Interfaz {
   void CentraVentana(QObject* ventana) override;
   [[noreturn]] void TerminaAplicacion(int codigo = 1) override;
 };
+
+// `deseado` made no larger than the screen of `ventana` leaves room for,
+// with its frame and title bar.
+QSize TamanoEnPantalla(const QWidget& ventana, QSize deseado);
 
 // Moves the focus from the focus widget to the next (or previous) control
 // of its window that takes the focus with the tab key.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
+#include "ventanas/EtiquetaRecortada.h"
 #include "ventanas/QtInterfaz.h"
 #include "lib/libQTRM.h"
 #include "restore/BitacoraRestaura.h"
@@ -38,33 +41,6 @@ QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
   l->setObjectName(QString::fromLatin1(nombre));
   return l;
 }
-
-// A label whose text never widens the window: when it does not fit, it is
-// shown cut (in the middle for a path) and whole in its tooltip. text() is
-// always the whole text.
-class EtiquetaRecortada : public QLabel {
- public:
-  EtiquetaRecortada(Qt::TextElideMode modo, QWidget* padre) : QLabel(padre), modo_(modo) {}
-  QSize minimumSizeHint() const override {
-    QSize s = QLabel::minimumSizeHint();
-    s.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("…")));
-    return s;
-  }
-  QSize sizeHint() const override { return minimumSizeHint(); }
-  // What is shown at the label's present width.
-  QString Mostrado() const { return fontMetrics().elidedText(text(), modo_, contentsRect().width()); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QString mostrado = Mostrado();
-    setToolTip(mostrado == text() ? QString() : text());
-    QPainter p(this);
-    style()->drawItemText(&p, contentsRect(), alignment(), palette(), isEnabled(), mostrado, foregroundRole());
-  }
-
- private:
-  Qt::TextElideMode modo_;
-};
 
 // A company of lstEmpresas drawn in two parts: its description, cut at the
 // right when it does not fit, and the volume's file name, always whole at
@@ -117,6 +93,52 @@ struct Bandera {
   ~Bandera() { b_ = antes_; }
   bool& b_;
   bool antes_;
+};
+
+// The folder a path names, resolved (links, "//", "/./", a final "/", the
+// case of its names), so that one folder written two ways is one folder;
+// empty when there is no such folder.
+QString ClaveCarpeta(const QString& carpeta) {
+  try {
+    if (!Biblioteca::ExisteCarpeta(carpeta)) return {};
+    return QFileInfo(Biblioteca::Resuelve(carpeta)).canonicalFilePath();
+  } catch (const Falla&) {
+    return {};
+  }
+}
+
+// What a run of "&Proceder" restores, fixed when it starts: the folder, the
+// backup, the mode and the data directory are copies, so that nothing done
+// to the window while the run yields can change them. What the run shows
+// goes to the window.
+class VistaDeCorrida : public VistaRestaura {
+ public:
+  VistaDeCorrida(VistaRestaura& ventana, const QString& carpeta, const QString& respaldo)
+      : ventana_(ventana),
+        modo_(ventana.ModoRestauracion()),
+        carpeta_(carpeta),
+        destino_(ventana.RutaDestino()),
+        respaldo_(respaldo) {}
+
+  Modo ModoRestauracion() const override { return modo_; }
+  QString TextoRuta() const override { return carpeta_; }
+  QString RutaDestino() const override { return destino_; }
+  QString RespaldoElegido() const override { return respaldo_; }
+  QString BaseRestaurada() const override { return ventana_.BaseRestaurada(); }
+  void PonBaseRestaurada(const QString& base) override { ventana_.PonBaseRestaurada(base); }
+  QString CarpetaTemporal() const override { return ventana_.CarpetaTemporal(); }
+  void PonCarpetaTemporal(const QString& carpeta) override { ventana_.PonCarpetaTemporal(carpeta); }
+  void PonTexto(Control c, const QString& texto) override { ventana_.PonTexto(c, texto); }
+  QString Texto(Control c) const override { return ventana_.Texto(c); }
+  void PonVisible(Control c, bool visible) override { ventana_.PonVisible(c, visible); }
+  CuadroPorcentaje& Barra(Control c) override { return ventana_.Barra(c); }
+  void InformaAcumulacion(const ResumenAcumulacion& resumen) override { ventana_.InformaAcumulacion(resumen); }
+  QStringList ResumenFinal() const override { return ventana_.ResumenFinal(); }
+
+ private:
+  VistaRestaura& ventana_;
+  const Modo modo_;
+  const QString carpeta_, destino_, respaldo_;
 };
 
 }  // namespace
@@ -204,18 +226,20 @@ frmRestaura::frmRestaura(Modo modo, QWidget* padre) : QDialog(padre), modo_(modo
   rejilla->setColumnStretch(0, 2);
   rejilla->setColumnStretch(1, 1);
   rejilla->setRowStretch(4, 1);
-  setMinimumSize(720, 460);
   // Wide enough by default for a company's line (its description and
-  // volume) and the longest backup date, within the screen.
+  // volume) and the longest backup date, high enough for a few lines in each
+  // list, within the screen: on a small or scaled screen everything shrinks,
+  // the paths and descriptions are cut (whole in their tooltips).
   const int lineaEmpresa = QFontMetrics(lstEmpresas->font()).horizontalAdvance(QString(80, u'M')) + 30;
   const int fecha = Label9->fontMetrics().horizontalAdvance(
                         QStringLiteral("Respaldo efectuado el 30 de septiembre del 2013")) + 20;
-  int ancho = 3 * std::max(lineaEmpresa / 2, fecha) + Command1->sizeHint().width() + 60;
-  if (const QScreen* pantalla = screen()) ancho = std::min(ancho, pantalla->availableGeometry().width() * 9 / 10);
-  resize(std::max(ancho, minimumWidth()), 540);
-  // on a narrow screen the date stays whole; the companies' descriptions
-  // are cut first (their volume names never)
-  rejilla->setColumnMinimumWidth(1, fecha);
+  const int ancho = 3 * std::max(lineaEmpresa / 2, fecha) + Command1->sizeHint().width() + 60;
+  const QSize tamano = TamanoEnPantalla(*this, QSize(ancho, 540));
+  // the date stays whole while the screen leaves room for it; the companies'
+  // descriptions are cut first (their volume names never)
+  rejilla->setColumnMinimumWidth(1, std::min(fecha, tamano.width() - 300));
+  for (QListWidget* l : {lstArchivos, lstEmpresas}) l->setMinimumHeight(4 * l->fontMetrics().lineSpacing());
+  resize(tamano.expandedTo(minimumSizeHint()));
 
   setTabOrder(txtRuta, cmdExaminar);
   setTabOrder(cmdExaminar, lstArchivos);
@@ -260,7 +284,9 @@ frmRestaura::~frmRestaura() {
   qApp->removeEventFilter(this);
 }
 
-QString frmRestaura::TextoRuta() const { return CarpetaRespaldos(); }
+QString frmRestaura::TextoRuta() const {
+  return carpetaLista_.isEmpty() ? CarpetaRespaldos() : carpetaLista_;
+}
 
 QString frmRestaura::RespaldoElegido() const {
   const QListWidgetItem* elegido = lstArchivos->currentItem();
@@ -325,33 +351,52 @@ void frmRestaura::MuestraFalla(int numero, const QString& descripcion) {
 }
 
 void frmRestaura::CambiaRuta() {
-  lstArchivos->clear();
-  lstEmpresas->clear();
+  // nothing typed changes a restore that runs
+  if (enCurso_) return;
   const QString carpeta = CarpetaRespaldos();
+  const QString clave = ClaveCarpeta(carpeta);
+  // The same folder written another way ("…/resp" for "…/resp/", spaces
+  // around it): the lists and the backup chosen stay as they are.
+  if (!clave.isEmpty() && clave == claveLista_) {
+    carpetaLista_ = carpeta;
+    return;
+  }
   // a path that does not (yet) exist is normal while it is being typed
   QStringList respaldos;
   try {
-    if (!Biblioteca::ExisteCarpeta(carpeta)) return;
-    respaldos = BuscaRespaldos(carpeta);
+    if (!clave.isEmpty()) respaldos = BuscaRespaldos(carpeta);
   } catch (const Falla&) {
-    return;
   }
-  lstArchivos->addItems(respaldos);
-  if (!respaldos.isEmpty()) lstArchivos->setCurrentRow(0);
+  LlenaRespaldos(carpeta, clave, respaldos);
+}
+
+void frmRestaura::LlenaRespaldos(const QString& carpeta, const QString& clave, const QStringList& respaldos) {
+  const QString elegido = clave.isEmpty() ? QString() : elegidos_.value(clave);
+  {
+    const QSignalBlocker sinAvisos(lstArchivos);
+    lstArchivos->clear();
+    lstArchivos->addItems(respaldos);
+    carpetaLista_ = carpeta;
+    claveLista_ = clave;
+    if (!respaldos.isEmpty()) lstArchivos->setCurrentRow(std::max<int>(0, static_cast<int>(respaldos.indexOf(elegido))));
+  }
+  ClickArchivos();
 }
 
 void frmRestaura::ClickArchivos() {
+  if (enCurso_) return;
   // the date shown is always the one of the backup selected, if any
   Label9->clear();
+  lstEmpresas->clear();
   QListWidgetItem* elegido = lstArchivos->currentItem();
   if (lstArchivos->count() == 0 || !elegido) return;
   const QString nombre = elegido->text();
+  if (!claveLista_.isEmpty()) elegidos_.insert(claveLista_, nombre);
   // a name that holds no date leaves the date empty; its companies are listed
   Label9->setText(TextoFechaRespaldo(nombre));
-  lstEmpresas->clear();
   std::vector<EntradaEmpresa> empresas;
   try {
-    empresas = LlenaEmpresas(CarpetaRespaldos(), nombre);
+    empresas = LlenaEmpresas(TextoRuta(), nombre);
   } catch (const Falla& f) {
     MuestraFalla(f.Numero(), f.Descripcion());
     return;
@@ -365,19 +410,20 @@ void frmRestaura::ClickArchivos() {
 }
 
 bool frmRestaura::ValidaRuta() {
+  if (enCurso_) return true;
   Bandera enValidacion(validando_);
   validacionPendiente_ = false;
-  const QString elegido = RespaldoElegido();
-  lstArchivos->clear();
   QStringList respaldos;
   const QString error = RevisaCarpetaRespaldos(txtRuta->text(), respaldos);
+  const QString carpeta = CarpetaRespaldos();
+  // read again: the folder may hold other backups by now; the one chosen
+  // stays chosen when it is still there
+  LlenaRespaldos(carpeta, ClaveCarpeta(carpeta), respaldos);
   if (!error.isEmpty()) {
     UI().Mensaje(error, QStringLiteral("ERROR"), Icono::Error);
     txtRuta->setFocus();
     return false;
   }
-  lstArchivos->addItems(respaldos);
-  lstArchivos->setCurrentRow(std::max<int>(0, static_cast<int>(respaldos.indexOf(elegido))));
   lstArchivos->setFocus();
   return true;
 }
@@ -406,19 +452,29 @@ void frmRestaura::ClickProceder() {
 
 void frmRestaura::Proceder() {
   resumenFinal_.clear();
-  const QString respaldo = lstArchivos->currentItem() ? lstArchivos->currentItem()->text() : QString();
-  const FinProceder fin = ProcedeConBitacora(*this, respaldo, lstArchivos->count(), Empresas(), [this] {
-    // They stay disabled: the window closes at the end.
-    Command1->setEnabled(false);
-    cmdExaminar->setEnabled(false);
-  }, RevisionConexiones::SePregunta);
+  // What the confirmation names is what the run restores, whatever happens
+  // to the window while it runs.
+  const QString respaldo = RespaldoElegido();
+  const std::vector<EntradaEmpresa> empresas = Empresas();
+  VistaDeCorrida corrida(*this, TextoRuta(), respaldo);
+  const FinProceder fin = ProcedeConBitacora(corrida, respaldo, lstArchivos->count(), empresas,
+                                             [this] { BloqueaEleccion(true); }, RevisionConexiones::SePregunta);
   // done() closes without the close event, which refuses while the buttons
   // are disabled.
   if (fin == FinProceder::Completa || fin == FinProceder::Incompleta) accept();
+  else if (enCurso_) BloqueaEleccion(false);
+}
+
+void frmRestaura::BloqueaEleccion(bool bloquea) {
+  // first the flag: a control that loses the focus as it is disabled must
+  // not start the check of the path
+  enCurso_ = bloquea;
+  for (QWidget* w : std::initializer_list<QWidget*>{Command1, cmdExaminar, txtRuta, lstArchivos, lstEmpresas})
+    w->setEnabled(!bloquea);
 }
 
 void frmRestaura::CambiaFoco(QWidget* anterior, QWidget* actual) {
-  if (validando_ || !actual || actual->window() != this) return;
+  if (validando_ || enCurso_ || !actual || actual->window() != this) return;
   if (actual == txtRuta) {
     validacionPendiente_ = false;
     return;
@@ -451,6 +507,8 @@ void frmRestaura::CambiaFoco(QWidget* anterior, QWidget* actual) {
 bool frmRestaura::eventFilter(QObject* objeto, QEvent* e) {
   if (objeto == txtRuta && e->type() == QEvent::FocusOut)
     salidaDeRuta_ = static_cast<QFocusEvent*>(e)->reason();
+  // a locked box takes no keys (the key routine would still type into it)
+  if (objeto == txtRuta && e->type() == QEvent::KeyPress && !txtRuta->isEnabled()) return true;
   if (objeto == txtRuta && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     // key down
@@ -513,7 +571,7 @@ void frmRestaura::keyPressEvent(QKeyEvent* e) {
 
 void frmRestaura::closeEvent(QCloseEvent* e) {
   // while a restore runs (its buttons disabled) the window stays
-  if (!Command1->isEnabled()) {
+  if (enCurso_ || !Command1->isEnabled()) {
     e->ignore();
     return;
   }

@@ -3,6 +3,7 @@
 // the companies of the chosen one, the target data directory and, while a
 // restore runs, its labels and progress bars. One class serves both modes.
 #include <QDialog>
+#include <QHash>
 
 #include <vector>
 
@@ -49,6 +50,10 @@ class frmRestaura : public QDialog, public VistaRestaura {
   // The companies listed, with the first volume each was found in.
   std::vector<EntradaEmpresa> Empresas() const;
 
+  // True from the confirmation of "&Proceder" to the last box: the path,
+  // "&Examinar" and the lists are locked and their changes ignored.
+  bool RestauracionEnCurso() const { return enCurso_; }
+
   // Controls, named (and with objectName) as the window's controls.
   QLabel* Label1;
   QLabel* Label2;
@@ -79,6 +84,12 @@ class frmRestaura : public QDialog, public VistaRestaura {
 
  private:
   void CambiaRuta();
+  // Fills lstArchivos with the backups of `carpeta` (`clave`: the folder
+  // resolved) and selects the one chosen before in that same folder, or the
+  // first; the date and the companies follow the one selected.
+  void LlenaRespaldos(const QString& carpeta, const QString& clave, const QStringList& respaldos);
+  // Locks (or unlocks) everything that chooses what is restored.
+  void BloqueaEleccion(bool bloquea);
   void ClickArchivos();
   void ClickExaminar();
   void ClickProceder();
@@ -100,6 +111,13 @@ class frmRestaura : public QDialog, public VistaRestaura {
   Qt::FocusReason salidaDeRuta_ = Qt::OtherFocusReason;
   QStringList resumenFinal_;
   QMetaObject::Connection cambioDeFoco_;
+  // The folder the lists come from (as written, and resolved: the same
+  // folder written another way, "…/resp" for "…/resp/", is no change).
+  QString carpetaLista_, claveLista_;
+  // The backup chosen last in each folder (resolved): a refill of that
+  // folder selects it again.
+  QHash<QString, QString> elegidos_;
+  bool enCurso_ = false;
 };
 
 // The caption of the window of a mode.

@@ -172,7 +172,7 @@ TEST_F(FaltaConcurrencia, VentaDeUnaCajaDuranteLaRestauracion) {
       continue;
     }
     EXPECT_TRUE(textos.contains(QStringLiteral("cambiaron durante la restauración"))) << Resumen(textos);
-    EXPECT_TRUE(textos.contains(QStringLiteral("No se restauró: datos1"))) << Resumen(textos);
+    EXPECT_TRUE(textos.contains(QRegularExpression(QStringLiteral("E1\\.001 [^\\r\\n]*: no se restauró")))) << Resumen(textos);
     Sumas esperadas = sumasVivaAntes;
     for (const auto& [t, s] : conLaVenta) esperadas[t] = s;
     CompruebaFalla(fin == FinProceder::Incompleta, textos, QString::fromLatin1(k.caso),

@@ -64,7 +64,7 @@ TEST_F(FaltaExtraccion, UltimoVolumenTruncadoYCancelar) {
   // The stream is owed more bytes: the next disk is asked for, and given up.
   EXPECT_TRUE(c.texto.contains(QStringLiteral("el disco %1 del respaldo. Cancelar").arg(set.volumenes.size() + 1)))
       << Resumen(c.texto);
-  EXPECT_TRUE(c.texto.contains(QStringLiteral("No se restauró: datos1"))) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QRegularExpression(QStringLiteral("E1\\.001 [^\\r\\n]*: no se restauró")))) << Resumen(c.texto);
   CompruebaFalla(c.salida == 1, c.texto);
 
   Graba(ultimo, completo);
@@ -153,7 +153,7 @@ TEST_F(FaltaExtraccion, NombresHostilesEnElCatalogo) {
     EXPECT_EQ(c.salida, 1) << k.caso << "\n" << Resumen(c.texto);
     EXPECT_TRUE(c.texto.contains(QRegularExpression(QStringLiteral("no es un nombre de archivo|nombre de archivo no válido"))))
         << k.caso << "\n" << Resumen(c.texto);
-    EXPECT_TRUE(c.texto.contains(QStringLiteral("No se restauró: datos1"))) << k.caso;
+    EXPECT_TRUE(c.texto.contains(QRegularExpression(QStringLiteral("E1\\.001 [^\\r\\n]*: no se restauró")))) << k.caso;
     // The name is shown without its control characters.
     EXPECT_FALSE(c.texto.contains(QChar(0x1b))) << k.caso;
     EXPECT_FALSE(QFile::exists(absoluto)) << k.caso;
@@ -210,7 +210,7 @@ TEST_F(FaltaExtraccion, CatalogosInservibles) {
     const Corrida c = Consola(ArgumentosRestaura());
     EXPECT_EQ(c.salida, 1) << k.caso << "\n" << Resumen(c.texto);
     EXPECT_TRUE(c.texto.contains(k.mensaje)) << k.caso << "\n" << Resumen(c.texto);
-    EXPECT_TRUE(c.texto.contains(QStringLiteral("No se restauró: datos1"))) << k.caso << "\n" << Resumen(c.texto);
+    EXPECT_TRUE(c.texto.contains(QRegularExpression(QStringLiteral("E1\\.001 [^\\r\\n]*: no se restauró")))) << k.caso << "\n" << Resumen(c.texto);
     CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(k.caso));
   }
 }
@@ -224,7 +224,7 @@ TEST_F(FaltaExtraccion, PrimerVolumenMasCortoQueSuCabecera) {
   FotoAntes();
   const Corrida c = Consola(ArgumentosRestaura());
   EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
-  EXPECT_TRUE(c.texto.contains(QStringLiteral("No se restauró: datos1"))) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QRegularExpression(QStringLiteral("E1\\.001 [^\\r\\n]*: no se restauró")))) << Resumen(c.texto);
   CompruebaFalla(c.salida == 1, c.texto);
 
   Graba(Volumen(1), completo);
@@ -268,7 +268,7 @@ TEST_F(FaltaExtraccion, DiscoLlenoYErrorDeLectura) {
     Biblioteca::QuitaFallas();
     const QStringList textos = Guion().Textos();
     EXPECT_TRUE(textos.join('\n').contains(k.mensaje)) << k.caso << "\n" << textos.join('\n').toStdString();
-    EXPECT_TRUE(textos.last().contains(QStringLiteral("No se restauró: datos1"))) << k.caso;
+    EXPECT_TRUE(textos.last().contains(QRegularExpression(QStringLiteral("E1\\.001 [^\\r\\n]*: no se restauró")))) << k.caso;
     if (!k.mensaje.contains(QStringLiteral("dispositivo de lectura"))) {
       EXPECT_FALSE(textos.join('\n').contains(QStringLiteral("dispositivo de lectura"))) << k.caso;
     }

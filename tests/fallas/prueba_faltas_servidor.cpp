@@ -5,6 +5,8 @@
 // merged correctly, and a failed run must say so.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QDir>
 #include <QFile>
 
@@ -555,7 +557,7 @@ TEST_F(FaltaServidor, DosEmpresasYLaSegundaFalla) {
 
   const Corrida c = Consola(ArgumentosRestaura());
   EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
-  EXPECT_TRUE(c.texto.contains(QStringLiteral("No se restauró: datos2"))) << Resumen(c.texto);
+  EXPECT_TRUE(c.texto.contains(QRegularExpression(QStringLiteral("E2\\.001 [^\\r\\n]*: no se restauró")))) << Resumen(c.texto);
   QString detalle;
   VivaReemplazada(primera, ventasVivaAntes, detalle);
   // The second company's extraction, given up, is left for a new run.

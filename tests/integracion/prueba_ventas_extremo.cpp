@@ -138,7 +138,7 @@ TEST_F(VentasExtremo, AcumulacionImposibleSeInformaYNoTocaNada) {
   Guion().Reinicia();
   Guion().Responde(Boton::Si, "Confirme si desea restaurar");
   Guion().Responde(Boton::Aceptar, "Error No. -2147217900: ");
-  Guion().Responde(Boton::Aceptar, "La restauración no se completó.\r\rSe restauró: ninguna empresa\rNo se restauró: datos1");
+  Guion().Responde(Boton::Aceptar, "La restauración no se completó.\r\rabr2313E1.001  EMPRESA DE PRUEBA: no se restauró: Error No. -2147217900: ");
   EXPECT_EQ(ProcedeRestauracion(vista, 1, LlenaEmpresas(respaldos, set.catalogoGeneral)), FinProceder::Incompleta);
   EXPECT_EQ(Guion().Cajas().size(), 3u) << Guion().Textos().join('\n').toStdString();
   EXPECT_TRUE(Guion().Cajas()[1].texto.contains("Venta2")) << Guion().Cajas()[1].texto.toStdString();

@@ -92,7 +92,8 @@ TEST_F(Bitacora, UnaCorridaCorrectaDejaSuBloqueYLaSiguienteSeAgrega) {
   EXPECT_EQ(b[6], "Datos:           " + datos);
   EXPECT_EQ(b[7], "  Pregunta «Restaurar»: Confirme si desea restaurar la información desde el respaldo elegido:");
   EXPECT_EQ(b[8], "    Respuesta: Sí");
-  EXPECT_TRUE(b[9].startsWith("  Empresa abr2313E1 (datos1), ")) << b[9].toStdString();
+  // the company by its volume and description, and the database it goes into
+  EXPECT_TRUE(b[9].startsWith("  Empresa abr2313E1.001  EMPRESA DE PRUEBA hacia 'actual', ")) << b[9].toStdString();
   EXPECT_EQ(b[10], "    Restaurada.");
   EXPECT_EQ(b[11], "  Mensaje «Atención»: Restauración efectuada");
   EXPECT_TRUE(b[12].startsWith("Fin:             ")) << b[12].toStdString();
@@ -138,9 +139,9 @@ TEST_F(Bitacora, UnaCorridaFallidaDiceQueEmpresaNoSeRestauroYPorQue) {
   EXPECT_TRUE(AlgunaContiene(b, "    No restaurada: " + disco)) << b.join('\n').toStdString();
   EXPECT_TRUE(AlgunaContiene(b, "  Mensaje «ERROR»: La restauración no se completó."))
       << b.join('\n').toStdString();
-  EXPECT_TRUE(AlgunaContiene(b, "No se restauró: datos1"))
+  EXPECT_TRUE(AlgunaContiene(b, "abr2313E1.001  EMPRESA DE PRUEBA: no se restauró: " + disco))
       << b.join('\n').toStdString();
-  EXPECT_TRUE(b.last().endsWith(" — Restauración incompleta; no se restauró: datos1")) << b.join('\n').toStdString();
+  EXPECT_TRUE(b.last().endsWith(" — Restauración incompleta; no se restauró: abr2313E1.001")) << b.join('\n').toStdString();
 }
 
 TEST_F(Bitacora, LaVentanaTambienDejaSuBloque) {
@@ -340,7 +341,8 @@ TEST_F(BitacoraConsola, UnaCorridaMuertaDejaLoQueHizoYLaSiguienteAbreOtroBloque)
       << salida.toStdString();
   auto bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 1u) << salida.toStdString();
-  EXPECT_TRUE(AlgunaContiene(bloques[0], "  Empresa abr2313E1 (datos1), ")) << bloques[0].join('\n').toStdString();
+  EXPECT_TRUE(AlgunaContiene(bloques[0], "  Empresa abr2313E1.001  EMPRESA DE PRUEBA hacia 'actual', "))
+      << bloques[0].join('\n').toStdString();
   EXPECT_EQ(bloques[0].last(), "  Pregunta «Insertar disco»: Inserte en la unidad " + respaldos +
                                    ": el disco 2 del respaldo.");
   EXPECT_FALSE(AlgunaContiene(bloques[0], "Fin:"));
@@ -349,7 +351,7 @@ TEST_F(BitacoraConsola, UnaCorridaMuertaDejaLoQueHizoYLaSiguienteAbreOtroBloque)
   EXPECT_EQ(Consola({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"}, salida), 1);
   bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 2u);
-  EXPECT_TRUE(bloques[1].last().contains("— Restauración incompleta; no se restauró: datos1"))
+  EXPECT_TRUE(bloques[1].last().contains("— Restauración incompleta; no se restauró: abr2313E1.001"))
       << bloques[1].join('\n').toStdString();
 }
 

@@ -16,6 +16,7 @@
 
 #include "apoyo/ArchivosPrueba.h"
 #include "apoyo/EscritorRespaldo.h"
+#include "ventanas/Form1.h"
 
 using namespace restaura::pruebas;
 
@@ -139,9 +140,14 @@ TEST_F(Consola, RestauraTodoExceptuandoVentas) {
   // program is started.
   const Corrida c = Ejecuta({"--ruta", "respaldos", "--respaldo", "ABR2313g.cat", "--modo", "todo", "--si"},
                             raiz.path());
+  // two companies: each replaces the current company in turn, said before
+  // the confirmation
   EXPECT_TRUE(c.texto.contains("Restaurar: Confirme si desea restaurar la información desde el respaldo elegido:\n"
-                               "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013) Sí"))
+                               "abr2313G.CAT (Respaldo efectuado el 23 de abril del 2013)\n\n"
+                               "El respaldo tiene 2 empresas y cada una reemplazará, una tras otra, a 'actual'"))
       << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("  abr2313E2.001  EMPRESA DE PRUEBA\n")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("y ahí se conserva. Sí\n")) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.contains("Porcentaje restaurado: 100%")) << c.texto.toStdString();
   // The first company reaches the verification, which finds no server.
   EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
@@ -171,7 +177,7 @@ TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
 TEST_F(Consola, SinSiLaConfirmacionSeDeclinaSinTerminal) {
   const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo"});
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
-  EXPECT_TRUE(c.texto.contains("del 2013) No")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("y ahí se conserva. No\n")) << c.texto.toStdString();
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
@@ -185,7 +191,7 @@ TEST_F(Consola, CatalogoHostilSeRechazaYLaSalidaLoDice) {
   EXPECT_TRUE(c.texto.contains("ERROR: ")) << c.texto.toStdString();
   EXPECT_FALSE(QFile::exists(raiz.path() + "/fuera.myd"));
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
-  EXPECT_TRUE(c.texto.contains("No se restauró: datos1")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("may0113E1.001  EMPRESA DE PRUEBA: no se restauró: Error No. 13: El catálogo")) << c.texto.toStdString();
 }
 
 TEST_F(Consola, VolumenQueFaltaSinTerminalSeCancela) {
@@ -198,19 +204,28 @@ TEST_F(Consola, VolumenQueFaltaSinTerminalSeCancela) {
   EXPECT_EQ(Lee(datos + "temporalita2/clientes.MYD"), Patron(80000, 2));
 }
 
+// Wrong options say what is wrong in Spanish, with none of the option
+// library's own words.
 TEST_F(Consola, OpcionesIncorrectas) {
-  const QStringList casos[] = {
-      {},
-      {"--respaldo", "abr2313G.CAT", "--modo", "todo"},
-      {"--ruta", respaldos, "--modo", "todo"},
-      {"--ruta", respaldos, "--respaldo", "abr2313G.CAT"},
-      {"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todas"},
-      {"--ruta", respaldos, "--si"},
-      {"--ruta", respaldos, "--otra"},
+  struct Caso { QStringList argumentos; QString mensaje; };
+  const Caso casos[] = {
+      {{}, "falta la opción obligatoria --ruta"},
+      {{"--respaldo", "abr2313G.CAT", "--modo", "todo"}, "falta la opción obligatoria --ruta"},
+      {{"--ruta"}, "a la opción --ruta le falta su valor (CARPETA)"},
+      {{"--ruta", respaldos, "--modo", "todo"}, "--modo requiere --respaldo"},
+      {{"--ruta", respaldos, "--respaldo", "abr2313G.CAT"}, "--respaldo requiere --modo o --comprueba"},
+      {{"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todas"}, "--modo debe ser todo o ventas"},
+      {{"--ruta", respaldos, "--si"}, "--si requiere --respaldo"},
+      {{"--ruta", respaldos, "--otra"}, "no se esperaba: --otra"},
+      {{"--ruta", respaldos, "--respaldo", "x", "--comprueba", "--si"}, "--si no puede usarse junto con --comprueba"},
   };
-  for (const QStringList& a : casos) {
-    const Corrida c = Ejecuta(a);
-    EXPECT_EQ(c.salida, 2) << a.join(' ').toStdString() << "\n" << c.texto.toStdString();
+  for (const Caso& k : casos) {
+    const Corrida c = Ejecuta(k.argumentos);
+    EXPECT_EQ(c.salida, 2) << k.argumentos.join(' ').toStdString() << "\n" << c.texto.toStdString();
+    EXPECT_TRUE(c.texto.startsWith("Opciones incorrectas: " + k.mensaje + "\nUse --help para ver las opciones.\n"))
+        << c.texto.toStdString();
+    for (const char* ingles : {"required", "requires", "excludes", "expected", "argument", "missing", "following"})
+      EXPECT_FALSE(c.texto.contains(ingles, Qt::CaseInsensitive)) << c.texto.toStdString();
   }
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
@@ -254,7 +269,9 @@ TEST_F(Consola, ConTerminalPreguntaYLeeLaRespuesta) {
     }
     const QString texto = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 1) << c.entrada.toStdString() << texto.toStdString();
-    EXPECT_TRUE(texto.contains("del 2013) [s/n]")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("y ahí se conserva. [s/n]")) << texto.toStdString();
+    // on a terminal the progress is one line rewritten in place
+    EXPECT_EQ(texto.contains("%\rdatos1 | Restaurando archivo"), c.confirmada) << texto.toStdString();
     EXPECT_EQ(texto.contains("¿Desea reintentar abrir la base de datos? [s/n]"), c.confirmada) << texto.toStdString();
     EXPECT_EQ(QFile::exists(datos + "temporalita1/clientes.MYD"), c.confirmada) << c.entrada.toStdString();
   }
@@ -274,11 +291,62 @@ TEST_F(Consola, RegistroQueNoSePuedeEscribirSeAvisaEnEspanol) {
     EXPECT_FALSE(c.texto.contains(ingles, Qt::CaseInsensitive)) << c.texto.toStdString();
 }
 
-TEST_F(Consola, AyudaEnEspanol) {
+TEST_F(Consola, AyudaYVersionEnEspanol) {
   const Corrida c = Ejecuta({"--help"});
   EXPECT_EQ(c.salida, 0);
-  EXPECT_TRUE(c.texto.contains("Uso: restaura-consola")) << c.texto.toStdString();
-  EXPECT_TRUE(c.texto.contains("--modo todo|ventas")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("Uso: restaura-consola [OPCIONES]")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("--modo todo|ventas Requiere: --respaldo")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("--si Requiere: --respaldo Excluye: --comprueba")) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("--version")) << c.texto.toStdString();
+  for (const char* ingles : {"Usage", "OPTIONS", "REQUIRED", "Needs", "Excludes", "TEXT"})
+    EXPECT_FALSE(c.texto.contains(ingles)) << ingles << "\n" << c.texto.toStdString();
+
+  // the version the main window shows, with no other option needed
+  for (const QStringList& a : {QStringList{"--version"}, QStringList{"--ruta", respaldos, "--version"}}) {
+    const Corrida v = Ejecuta(a);
+    EXPECT_EQ(v.salida, 0) << v.texto.toStdString();
+    EXPECT_EQ(v.texto, restaura::TituloForm1() + "\n");
+  }
+}
+
+// Into a file or a pipe (cron, ssh, tee) the progress is one line per file,
+// never a line per piece, and no carriage return: the log of a run reads
+// line by line.
+TEST_F(Consola, SalidaQueNoEsTerminalUnaLineaPorArchivoSinRetornos) {
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_FALSE(c.texto.contains('\r'));
+  const QStringList lineas = c.texto.split('\n');
+  // the first company: 21 files, over several volumes and many pieces
+  int deArchivos = 0;
+  for (int i = 1; i <= 21; ++i) {
+    const QString archivo = QString("datos1 | Restaurando archivo %1: ").arg(i);
+    int veces = 0;
+    for (const QString& l : lineas) veces += l.startsWith(archivo) ? 1 : 0;
+    // once, and once more for the one being copied when the set reaches 100 %
+    EXPECT_GE(veces, 1) << archivo.toStdString() << "\n" << c.texto.toStdString();
+    EXPECT_LE(veces, 2) << archivo.toStdString() << "\n" << c.texto.toStdString();
+    deArchivos += veces;
+  }
+  EXPECT_EQ(deArchivos, 22) << c.texto.toStdString();
+  EXPECT_EQ(lineas.filter("Restaurando archivo").size(), deArchivos);
+  EXPECT_TRUE(lineas.contains("datos1 | Restaurando archivo 1: Clientes.myd | Porcentaje restaurado: 0%"))
+      << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("| Porcentaje restaurado: 100%\n")) << c.texto.toStdString();
+  for (const QString& l : lineas) EXPECT_LT(l.size(), 600) << l.left(200).toStdString();
+}
+
+// System errors are told in Spanish, as every other message: the run's lock
+// file that is a link cannot be opened.
+TEST_F(Consola, ErrorDelSistemaEnEspanol) {
+  ASSERT_TRUE(QFile::link(raiz.path() + "/otro", datos + "restaura.candado"));
+  const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
+  EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
+  EXPECT_TRUE(c.texto.contains("no se pudo abrir el archivo de bloqueo '" + datos +
+                               "restaura.candado' (Demasiados niveles de enlaces simbólicos)"))
+      << c.texto.toStdString();
+  EXPECT_FALSE(c.texto.contains("symbolic", Qt::CaseInsensitive)) << c.texto.toStdString();
+  EXPECT_FALSE(QFile::exists(datos + "temporalita1"));
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -69,11 +71,46 @@ void AlAbrirseModal(const std::function<void(QWidget*)>& f, const std::function<
     if (!m || hecho) return;
     hecho = true;
     vigia.stop();
+    QPointer<QWidget> ventana(m);
     f(m);
+    // a check that failed half-way must not leave the window waiting
+    if (ventana && ventana->isVisible()) ventana->close();
   });
   vigia.start();
   accion();
   EXPECT_TRUE(hecho) << "no modal window came up";
+}
+
+QRect Disponible(const QWidget& w) {
+  return (w.screen() ? w.screen() : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
+// Saves what a window shows, for a person to look at, when RESTAURA_CAPTURAS
+// names a folder.
+void Captura(QWidget& w, const QString& nombre) {
+  const QString carpeta = qEnvironmentVariable("RESTAURA_CAPTURAS");
+  if (carpeta.isEmpty()) return;
+  w.grab().save(carpeta + "/" + nombre + "-" + qEnvironmentVariable("QT_SCALE_FACTOR", "1") + ".png");
+}
+
+// The window lies on the screen, and each control inside the window with at
+// least its minimum size (a button as wide as its text).
+void CabeEnLaPantalla(QWidget& ventana, std::initializer_list<QWidget*> controles) {
+  QApplication::processEvents();
+  const QRect pantalla = Disponible(ventana);
+  EXPECT_TRUE(pantalla.contains(ventana.frameGeometry()))
+      << ventana.objectName().toStdString() << ": " << ventana.frameGeometry().width() << "x"
+      << ventana.frameGeometry().height() << "+" << ventana.frameGeometry().x() << "+" << ventana.frameGeometry().y()
+      << " en " << pantalla.width() << "x" << pantalla.height();
+  for (QWidget* c : controles) {
+    const QRect r(c->mapTo(&ventana, QPoint(0, 0)), c->size());
+    EXPECT_TRUE(ventana.rect().contains(r)) << c->objectName().toStdString();
+    EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
+    EXPECT_GE(c->height(), c->minimumSizeHint().height()) << c->objectName().toStdString();
+    if (auto* b = qobject_cast<QPushButton*>(c)) {
+      EXPECT_GE(b->width(), b->sizeHint().width()) << c->objectName().toStdString();
+    }
+  }
 }
 
 // A folder of backups made by hand: two backups with their general catalogs,
@@ -398,6 +435,76 @@ TEST_F(Ventanas, RestauraEnterEnLasListasNoCambiaElRespaldoElegido) {
   EXPECT_EQ(v.lstArchivos->currentItem()->text(), "ene0513G.CAT");
 }
 
+// Only a real change of folder refills the lists. The same folder written
+// another way keeps the backup chosen; a refill of a folder (after another
+// one, or by the check of the path) selects again the one chosen there.
+TEST_F(Ventanas, RestauraLaMismaCarpetaEscritaDeOtraFormaConservaElRespaldoElegido) {
+  CarpetaRespaldos r;
+  QTemporaryDir otra;
+  for (const char* n : {"/abr2313G.CAT", "/ene0513G.CAT"}) Graba(otra.path() + n, "");
+  EscribeVolumen(otra.path() + "/ene0513E7.001", "OTRA SIETE");
+  const QString enlace = vacia_->path() + "/enlace";
+  ASSERT_TRUE(QFile::link(r.ruta, enlace));
+  QTemporaryDir datos;
+  Config().rutaDatos = datos.path() + "/";
+  frmRestauraContada v(Modo::ExceptuandoVentas);
+  Activa(v);
+  struct Caso {
+    const char* como;
+    std::function<void()> hace;
+  };
+  const Caso casos[] = {
+      {"«&Examinar» acepta la misma carpeta, sin la diagonal",
+       [&] {
+         Guion().RespondeCarpeta(r.ruta);
+         QTest::mouseClick(v.cmdExaminar, Qt::LeftButton);
+       }},
+      {"se borra la diagonal final y Tab",
+       [&] {
+         v.txtRuta->setFocus();
+         v.txtRuta->end(false);
+         QTest::keyClick(v.txtRuta, Qt::Key_Backspace);
+         QTest::keyClick(v.txtRuta, Qt::Key_Tab);
+       }},
+      {"espacios, «//» y «/./»", [&] { v.txtRuta->setText("  " + r.ruta + "//./  "); }},
+      {"un enlace a la misma carpeta", [&] { v.txtRuta->setText(enlace); }},
+      {"una carpeta que no existe, y de vuelta",
+       [&] {
+         v.txtRuta->setFocus();
+         v.txtRuta->end(false);
+         QTest::keyClicks(v.txtRuta, "x");
+         EXPECT_EQ(v.lstArchivos->count(), 0);
+         QTest::keyClick(v.txtRuta, Qt::Key_Backspace);
+       }},
+      {"otra carpeta con respaldos de los mismos nombres, y de vuelta",
+       [&] {
+         v.txtRuta->setText(otra.path());
+         // another folder: its own first backup, not the name chosen here
+         EXPECT_EQ(v.RespaldoElegido(), "abr2313G.CAT");
+         v.txtRuta->setText(r.ruta);
+       }},
+      {"«&Proceder» pulsado desde la caja", [&] {
+         v.txtRuta->setFocus();
+         QTest::keyClick(v.txtRuta, Qt::Key_P, Qt::AltModifier);
+         QTest::qWait(300);
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.como);
+    Guion().Reinicia();
+    v.txtRuta->setText(r.ruta + "/");
+    v.lstArchivos->setCurrentRow(1);
+    ASSERT_EQ(v.RespaldoElegido(), "ene0513G.CAT");
+    c.hace();
+    EXPECT_EQ(v.RespaldoElegido(), "ene0513G.CAT");
+    EXPECT_EQ(v.Label9->text(), "Respaldo efectuado el 5 de enero del 2013");
+    EXPECT_EQ(Elementos(v.lstEmpresas), QStringList{Linea("SIETE", "ene0513E7.001")});
+    EXPECT_EQ(v.lstArchivos->count(), 3);
+    EXPECT_TRUE(Guion().Cajas().empty()) << Guion().Textos().join('\n').toStdString();
+  }
+  EXPECT_EQ(v.procederes, 1);
+}
+
 TEST_F(Ventanas, RestauraClicConRutaMalaNoPulsaElBoton) {
   CarpetaRespaldos r;
   frmRestauraContada v(Modo::ExceptuandoVentas);
@@ -571,6 +678,113 @@ TEST_F(Ventanas, LasCajasPertenecenALaVentanaAbierta) {
         [&] { qt.Mensaje("Restauración efectuada", "Atención", Icono::Informacion); });
   }
   EXPECT_EQ(duenos, (std::vector<QWidget*>{&v, &v}));
+}
+
+// ---------------- The screen ----------------
+// Also run on a 1024x768 screen at the scale factors 1.25, 1.5 and 2 (ctest
+// Ventanas.Pantalla1024x768.*), where the screen has 819, 683 and 512 points across.
+
+// Both windows fit the screen with everything a user needs: the main window
+// with a long data directory (cut in the middle, whole in its tooltip), the
+// restore window with its lists, buttons and, while a restore runs, its bars.
+TEST_F(Ventanas, PantallaLasDosVentanasCabenConTodosSusControles) {
+  CarpetaRespaldos r;
+  Config().carpetaPrograma = r.ruta;
+  const QString datos = "/var/lib/mysql/" + QString(70, u'd') + "/datos/";
+  Config().rutaDatos = datos;
+  Form1 f;
+  Activa(f);
+  CabeEnLaPantalla(f, {f.Label1, f.optOpcion[0], f.optOpcion[1], f.Command1});
+  Captura(f, "Form1");
+  EXPECT_TRUE(f.Label1->text().endsWith(datos));
+  if (f.Label1->fontMetrics().horizontalAdvance("   Ruta de las bases de datos: " + datos) > f.Label1->width()) {
+    f.grab();   // paints the cut label
+    EXPECT_EQ(f.Label1->toolTip(), f.Label1->text());
+  }
+
+  frmRestaura v(Modo::ExceptuandoVentas, &f);
+  Activa(v);
+  // as while a restore runs
+  VistaRestaura& vista = v;
+  for (Control c : {Control::Label5, Control::Label6, Control::Label7, Control::Porcen1, Control::Porcen2})
+    vista.PonVisible(c, true);
+  vista.PonTexto(Control::Label5, "datos1");
+  vista.PonTexto(Control::Label6, "Restaurando archivo 12: ticketsdetalle.MYD");
+  int mitad = 50;
+  libQTRM().BarraPorcentaje(vista.Barra(Control::Porcen1), mitad);
+  libQTRM().BarraPorcentaje(vista.Barra(Control::Porcen2), mitad);
+  CabeEnLaPantalla(v, {v.txtRuta, v.cmdExaminar, v.Label4, v.lstArchivos, v.Label9, v.lstEmpresas, v.Command1,
+                       v.Label5, v.Label6, v.pctPorcen1, v.Label7, v.pctPorcen2});
+  EXPECT_LE(v.Label1->heightForWidth(v.Label1->width()), v.Label1->height());
+  // the lists show at least a few lines
+  for (QListWidget* l : {v.lstArchivos, v.lstEmpresas})
+    EXPECT_GE(l->viewport()->height(), 3 * l->fontMetrics().height()) << l->objectName().toStdString();
+  Captura(v, "frmRestaura");
+  EXPECT_TRUE(Guion().Cajas().empty());
+}
+
+// A text longer than the screen is high scrolls inside a box that fits the
+// screen, its buttons in reach; a short one is a plain message box.
+TEST_F(Ventanas, PantallaUnaCajaLargaSeDesplazaDentroDeLaPantalla) {
+  ASSERT_TRUE(Regional::InstalaTraduccionQt());
+  frmRestaura v(Modo::AcumuladaVentas);
+  Activa(v);
+  QString largo = "Restauración efectuada\r";
+  for (int k = 1; k <= 15; ++k) largo += QString("\rmay0213E%1.001  SUCURSAL %1: sus ventas se acumularon en 'datos1'").arg(k);
+  for (int k = 1; k <= 15; ++k)
+    largo += QString("\r\rAcumulación de ventas de 'temporalita%1' en 'datos1':\r  Tickets agregados: 600 (1400 partidas); "
+                     "ya acumulados: 0\r  Devoluciones agregadas: 1 (1 partida); ya acumuladas: 0\r"
+                     "  La base de datos temporal se borró.").arg(k);
+  QString enLineas = largo;
+  enLineas.replace('\r', '\n');
+  QtInterfaz qt;
+  struct Caso { Botones botones; Boton porDefecto; bool escape; Boton esperado; };
+  const Caso casos[] = {
+      {Botones::Aceptar, Boton::Aceptar, false, Boton::Aceptar},
+      {Botones::SiNo, Boton::No, false, Boton::No},
+      {Botones::SiNo, Boton::Si, true, Boton::No},
+  };
+  for (const Caso& c : casos) {
+    Boton elegido = Boton::Reintentar;
+    AlAbrirseModal(
+        [&](QWidget* m) {
+          QApplication::processEvents();
+          EXPECT_TRUE(Disponible(*m).contains(m->frameGeometry()))
+              << m->frameGeometry().height() << " de alto en " << Disponible(*m).height();
+          auto* area = m->findChild<QScrollArea*>();
+          ASSERT_NE(area, nullptr);
+          EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+          bool entero = false;
+          for (QLabel* l : m->findChildren<QLabel*>()) entero = entero || l->text() == enLineas;
+          EXPECT_TRUE(entero);
+          QStringList botones;
+          for (QPushButton* b : m->findChildren<QPushButton*>()) {
+            botones << b->text().remove(u'&');
+            EXPECT_TRUE(m->rect().contains(QRect(b->mapTo(m, QPoint(0, 0)), b->size())));
+            EXPECT_EQ(b->isDefault(), b->text().remove(u'&') == (c.porDefecto == Boton::No ? "No" : c.porDefecto == Boton::Si ? "Sí" : "Aceptar"))
+                << b->text().toStdString();
+          }
+          EXPECT_EQ(botones.size(), c.botones == Botones::SiNo ? 2 : 1) << botones.join(',').toStdString();
+          Captura(*m, QString("caja-larga-%1").arg(static_cast<int>(c.botones)));
+          if (c.escape) {
+            QTest::keyClick(m, Qt::Key_Escape);
+          } else {
+            for (QPushButton* b : m->findChildren<QPushButton*>())
+              if (b->isDefault()) b->click();
+          }
+        },
+        [&] { elegido = qt.Mensaje(largo, "Atención", Icono::Informacion, c.botones, c.porDefecto); });
+    EXPECT_EQ(elegido, c.esperado);
+  }
+  AlAbrirseModal(
+      [&](QWidget* m) {
+        EXPECT_NE(qobject_cast<QMessageBox*>(m), nullptr);
+        EXPECT_EQ(m->findChild<QScrollArea*>(), nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(Disponible(*m).contains(m->frameGeometry()));
+        static_cast<QMessageBox*>(m)->accept();
+      },
+      [&] { qt.Mensaje("Restauración efectuada", "Atención", Icono::Informacion); });
 }
 
 // ---------------- Qt front end ----------------
