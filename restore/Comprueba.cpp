@@ -655,10 +655,11 @@ QString SinPermisoDeEscritura(const QString& carpeta) {
   if (::euidaccess(QFile::encodeName(ruta).constData(), W_OK | X_OK) != 0) {
     err = errno;
   } else {
-    // The run's lock file, when it is there, is opened for writing too.
+    // The run's lock file, when it is there, is opened for writing too. One
+    // that is not a plain file is the lock's own refusal, with its own words.
     const QString candado = Candado::Archivo(ConDiagonal(ruta));
     struct stat st {};
-    if (::lstat(QFile::encodeName(candado).constData(), &st) == 0 &&
+    if (::lstat(QFile::encodeName(candado).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::euidaccess(QFile::encodeName(candado).constData(), R_OK | W_OK) != 0) {
       err = errno;
       donde = candado;
