@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
@@ -204,6 +205,41 @@ TEST_F(Verifica, FilasQueNoSeCopianConservanLaTablaYNoReemplazanLaEmpresa) {
               QStringList({"Venta\t1", "Venta\t2", "Caja\t3"}));
     EXPECT_EQ(S().Consulta("show tables like 'tablitatmp'", kTemporal), QStringList());
     EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
+    Guion().Reinicia();
+  }
+}
+
+// Tables of the temporary database that could not be moved into the
+// company's folder as files: one of another engine (its rows are not in its
+// folder), one whose files lie elsewhere. Nothing is replaced.
+TEST_F(Verifica, TablasQueNoSonArchivosMyISAMDeLaCarpetaNoReemplazanLaEmpresa) {
+  QTemporaryDir fuera;
+  struct Caso {
+    QString sql, dice;
+  };
+  const Caso casos[] = {
+      {"create table llaves (Clave VARCHAR(10) default '', Cuenta INT(11) default 0, UNIQUE KEY Clave (Clave))"
+       " engine=InnoDB;",
+       "'llaves': es una tabla InnoDB, no MyISAM"},
+      {"create table llaves (Clave VARCHAR(10) default '', Cuenta INT(11) default 0, UNIQUE KEY Clave (Clave))"
+       " engine=MyISAM data directory='" + fuera.path() + "' index directory='" + fuera.path() + "';",
+       "'llaves': sus archivos no están en la carpeta de la base de datos temporal (llaves.MYD, llaves.MYI)"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.dice.toStdString());
+    S().Ejecuta("flush tables");
+    QDir(S().Datos() + kTemporal).removeRecursively();
+    S().CreaBase(kTemporal);
+    Temporal(k.sql);
+    const auto antes = Archivos(S().Datos() + kActual);
+    Guion().Responde(Boton::Aceptar, "Hay tablas de la base de datos 'temporalita1' que no se pueden poner en lugar");
+    EXPECT_FALSE(Corre());
+    ASSERT_FALSE(Guion().Cajas().empty());
+    EXPECT_TRUE(Guion().Cajas().back().texto.contains(k.dice)) << Guion().Cajas().back().texto.toStdString();
+    EXPECT_TRUE(Guion().Cajas().back().texto.endsWith("La empresa no se restauró; la base de datos actual no se modificó."));
+    EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
+    EXPECT_FALSE(QDir(S().Datos() + "dsh" + kActual).exists());
+    S().Ejecuta("drop database " + kTemporal);
     Guion().Reinicia();
   }
 }
