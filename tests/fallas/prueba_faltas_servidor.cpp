@@ -663,6 +663,28 @@ TEST_F(FaltaTablaVieja, NingunaReparacionLaDejaEntera) {
   CompruebaFalla(c.salida == 1, c.texto);
 }
 
+// The program's user refused by the server (a stock server lets root in
+// only through its socket): said before anything is written, with the keys
+// that hold the user and password.
+TEST_F(FaltaServidor, UsuarioRechazadoAntesDeEscribir) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  Graba(Raiz() + QStringLiteral("/producto/Registro.ini"),
+        QStringLiteral("[ODW]\r\nMySQLServer=127.0.0.1\r\nservidor=127.0.0.1\r\nMySQLPuerto=%1\r\n"
+                       "MySQLUsuario=nadie\r\nMySQLPassword=x\r\n")
+            .arg(srv.Puerto())
+            .toUtf8());
+  FotoAntes();
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+  for (const QString& parte : {QStringLiteral("El servidor no acepta al usuario 'nadie' del programa"),
+                               QStringLiteral("las claves MySQLUsuario y MySQLPassword de la sección [ODW]"),
+                               QStringLiteral("No se restauró nada.")})
+    EXPECT_TRUE(c.texto.contains(parte)) << parte.toStdString() << "\n" << Resumen(c.texto);
+  EXPECT_FALSE(c.texto.contains(QStringLiteral("Confirme"))) << Resumen(c.texto);
+  EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists());
+  CompruebaFalla(c.salida == 1, c.texto);
+}
+
 // Damaged counters of the live company: the merge still gives every sale a
 // number of its own, or, when no number is left, says so and merges nothing
 // wrong.
