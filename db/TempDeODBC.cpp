@@ -72,7 +72,13 @@ void ConectaBdD(ConexionPtr& cnnBdD, const DatosConexion& datos, QString& stBase
       cnnBdD->Abre(cadena);
       return;
     } catch (const FallaBD& f) {
-      if (f.Inalcanzable() && ReintentaConexion()) continue;
+      if (f.Inalcanzable()) {
+        Boton b = UI().Mensaje(
+            QStringLiteral("No hay conexión con el servidor. ¿Desea reintentar abrir la base de datos?"),
+            QStringLiteral("ERROR"), Icono::Exclamacion, Botones::SiNo, Boton::Si);
+        if (b == Boton::Si) continue;
+        UI().TerminaAplicacion();
+      }
       QString texto = QStringLiteral("Error al abrir la base de datos:") + NumeroConEspacio(f.Numero()) +
                       QStringLiteral(": ") + f.Descripcion();
       // The ODBC driver trims blanks around a value of the connection
@@ -86,15 +92,6 @@ void ConectaBdD(ConexionPtr& cnnBdD, const DatosConexion& datos, QString& stBase
       return;
     }
   }
-}
-
-bool ReintentaConexion() {
-  const Boton b =
-      UI().Mensaje(QStringLiteral("No hay conexión con el servidor. ¿Desea reintentar abrir la base de datos?"),
-                   QStringLiteral("ERROR"), Icono::Exclamacion, Botones::SiNo, Boton::Si);
-  if (b == Boton::Si) return true;
-  UI().TerminaAplicacion();
-  return false;
 }
 
 bool AbreTabla(ResultadoPtr& rstTabla, ConexionPtr& cnnBdD, QString& stTabla, QString& stCampos) {

@@ -23,10 +23,6 @@ QString CadenaConexion(const DatosConexion& datos, const QString& stBase);
 // closed.
 void ConectaBdD(ConexionPtr& cnnBdD, const DatosConexion& datos, QString& stBase);
 
-// The question every connection asks when the server cannot be reached:
-// true for Yes (try again); No ends the program.
-bool ReintentaConexion();
-
 // "Select <campos> from <tabla>": the table name (up to the first blank) is
 // lower-cased and an empty field list becomes "*", both in the caller's
 // variables. True when at least one row came back. A closed connection ends

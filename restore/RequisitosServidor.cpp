@@ -21,6 +21,7 @@ namespace {
 
 // Server errors met when logging in.
 constexpr int kBaseDenegada = 1044;   // the user may not use that database
+constexpr int kHostDenegado = 1130;   // the user may not come from this host
 constexpr int kBaseDesconocida = 1049;
 
 // Where the program's user is set, and what it must be allowed to do: the
@@ -111,12 +112,7 @@ RevisionServidor RevisaServidor(const DatosConexion& datos, const QString& rutaD
   try {
     cnn->Abre(CadenaConexion(datos, QStringLiteral("duruzerivorar")));
   } catch (const FallaBD& f) {
-    if (f.Inalcanzable()) {
-      r.estado = RevisionServidor::Estado::Inalcanzable;
-      r.texto = f.Descripcion();
-      return r;
-    }
-    if (f.Numero() == NumError::AccesoDenegado || f.Nativo() == kBaseDenegada) {
+    if (f.Numero() == NumError::AccesoDenegado || f.Nativo() == kBaseDenegada || f.Nativo() == kHostDenegado) {
       r.texto = QStringLiteral("El servidor no acepta al usuario 'UUU' del programa: ")
                     .replace(QStringLiteral("UUU"), Usuario(datos)) +
                 f.Descripcion() + QLatin1Char('\r') + kDondeUsuario;
@@ -128,11 +124,13 @@ RevisionServidor RevisaServidor(const DatosConexion& datos, const QString& rutaD
                                "restauración toma las estructuras de las tablas: ") +
                 f.Descripcion();
     } else {
-      r.texto = QStringLiteral("No se pudo entrar al servidor: ") + f.Descripcion();
+      r.estado = RevisionServidor::Estado::SinConexion;
+      r.texto = f.Descripcion();
     }
     return r;
   } catch (const Falla& f) {
-    r.texto = QStringLiteral("No se pudo entrar al servidor: ") + f.Descripcion();
+    r.estado = RevisionServidor::Estado::SinConexion;
+    r.texto = f.Descripcion();
     return r;
   }
 
@@ -167,20 +165,11 @@ RevisionServidor RevisaServidor(const DatosConexion& datos, const QString& rutaD
   return r;
 }
 
-bool ServidorListoParaRestaurar(const QString& rutaDatos) {
-  for (;;) {
-    const RevisionServidor r = RevisaServidor(Bases().Conexion(), rutaDatos);
-    switch (r.estado) {
-      case RevisionServidor::Estado::Apto:
-        return true;
-      case RevisionServidor::Estado::Inalcanzable:
-        ReintentaConexion();
-        continue;
-      case RevisionServidor::Estado::NoApto:
-        UI().Mensaje(r.texto + QStringLiteral("\rNo se restauró nada."), QStringLiteral("ERROR"), Icono::Critico);
-        return false;
-    }
-  }
+bool ServidorListoParaRestaurar(const QString& rutaDatos, const QString& fin) {
+  const RevisionServidor r = RevisaServidor(Bases().Conexion(), rutaDatos);
+  if (r.estado != RevisionServidor::Estado::NoApto) return true;
+  UI().Mensaje(r.texto + QLatin1Char('\r') + fin, QStringLiteral("ERROR"), Icono::Critico);
+  return false;
 }
 
 }  // namespace restaura

@@ -12,7 +12,8 @@ namespace restaura {
 struct RevisionServidor {
   enum class Estado {
     Apto,          // a restore can run against this server
-    Inalcanzable,  // no server answers (the driver's words in `texto`)
+    SinConexion,   // no connection for a reason that is no setting of the server:
+                   // nobody answers, the driver cannot be loaded (its words in `texto`)
     NoApto,        // `texto` says what is wrong and what to change
   };
   Estado estado = Estado::NoApto;
@@ -26,10 +27,14 @@ struct RevisionServidor {
 // set can call it too.
 RevisionServidor RevisaServidor(const DatosConexion& datos, const QString& rutaDatos);
 
-// The restore's look, with Bases()' connection settings: a server out of
-// reach asks whether to retry, as every connection of the restore does (No
-// ends the program); anything else that makes it unfit is shown. True when
-// the restore may go on.
-bool ServidorListoParaRestaurar(const QString& rutaDatos);
+// The restore's look, with Bases()' connection settings, before anything is
+// written: what makes the server unfit is shown ("ERROR", ending with
+// `fin`), and the result is false. A server out of reach is no reason to
+// stop here, nor is a driver that cannot be loaded: the verification's
+// connection reports them as it always did (asking whether to retry a server
+// out of reach), and looks at the server again once it is in. True when the
+// restore may go on.
+bool ServidorListoParaRestaurar(const QString& rutaDatos,
+                                const QString& fin = QStringLiteral("No se restauró nada."));
 
 }  // namespace restaura

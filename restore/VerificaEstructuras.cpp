@@ -17,6 +17,7 @@
 #include "db/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "restore/ReemplazaBase.h"
+#include "restore/RequisitosServidor.h"
 #include "sales/AcumulaVentas.h"
 #include "lib/BasesDD.h"
 #include "lib/Errores.h"
@@ -591,6 +592,11 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   QString nombreGeneral;
   ConectaBdD(general, Bases().Conexion(), nombreGeneral);
   if (!general || !general->Abierta()) return false;  // reported by ConectaBdD
+  // A server that could not be reached when the restore began is looked at
+  // now; one that was may have been restarted with other settings since.
+  if (!ServidorListoParaRestaurar(vista.RutaDestino(),
+                                  QStringLiteral("La empresa no se restauró; la base de datos actual no se modificó.")))
+    return false;
   ConfirmaEmpresaActual(general);
 
   ResultadoPtr referencia;

@@ -136,7 +136,7 @@ TEST(RequisitosServidor, UsuarioRechazadoDiceDondeSeConfigura) {
   // Nobody answers on the port: not a setting to change, a server to reach.
   DatosConexion d = Bases().Conexion();
   d.puerto = QStringLiteral("1");
-  EXPECT_EQ(RevisaServidor(d, S().Datos()).estado, RevisionServidor::Estado::Inalcanzable);
+  EXPECT_EQ(RevisaServidor(d, S().Datos()).estado, RevisionServidor::Estado::SinConexion);
 }
 
 // A server that keeps table names as written (Debian's default): the

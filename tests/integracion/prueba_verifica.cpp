@@ -64,9 +64,10 @@ class Verifica : public ::testing::Test {
   static ServidorPruebas& S() { return ServidorPruebas::Uno(); }
 
   // The temporary database as the extraction leaves it: its tables' files,
-  // written by the server and closed.
+  // written by the server and closed. A backup holds MyISAM files, whatever
+  // the default engine of the server the tests run on.
   void Temporal(const QString& sql) {
-    S().Ejecuta(sql, kTemporal);
+    S().Ejecuta("set session default_storage_engine = MyISAM;" + sql, kTemporal);
     S().Ejecuta("flush tables");
   }
 
@@ -242,6 +243,24 @@ TEST_F(Verifica, TablasQueNoSonArchivosMyISAMDeLaCarpetaNoReemplazanLaEmpresa) {
     S().Ejecuta("drop database " + kTemporal);
     Guion().Reinicia();
   }
+}
+
+// The server is looked at again when the verification connects (it may not
+// have answered when the restore began): a data directory that is not the
+// server's stops the company before any table is touched.
+TEST_F(Verifica, CarpetaDeDatosAjenaNoReemplazaLaEmpresa) {
+  Temporal("create table clientes (Cliente VARCHAR(15));");
+  const auto antes = Archivos(S().Datos() + kActual);
+  QTemporaryDir otra;
+  VistaPrueba v(Modo::ExceptuandoVentas, "/respaldos/", otra.path() + "/");
+  v.PonCarpetaTemporal(S().Datos() + kTemporal + "/");
+  QString base = kTemporal;
+  Guion().Responde(Boton::Aceptar, "no es la carpeta de datos del servidor");
+  EXPECT_FALSE(VerificaEstructuras(v, base, 1));
+  EXPECT_TRUE(Guion().Cajas().back().texto.endsWith("La empresa no se restauró; la base de datos actual no se modificó."));
+  EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
+  EXPECT_TRUE(QFile::exists(S().Datos() + kTemporal + "/clientes.MYI"));
+  EXPECT_TRUE(v.historia[Control::Label7].empty());
 }
 
 TEST_F(Verifica, RestosSueltosDeLaTablaDeTrabajoNoEstorban) {
