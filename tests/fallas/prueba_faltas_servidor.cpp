@@ -663,26 +663,51 @@ TEST_F(FaltaTablaVieja, NingunaReparacionLaDejaEntera) {
   CompruebaFalla(c.salida == 1, c.texto);
 }
 
-// The program's user refused by the server (a stock server lets root in
-// only through its socket): said before anything is written, with the keys
-// that hold the user and password.
-TEST_F(FaltaServidor, UsuarioRechazadoAntesDeEscribir) {
+// What the server must be, told before anything is written: the program's
+// user refused (a stock server lets root in only through its socket), with
+// the keys that hold the user and password; a data directory setting that
+// is not the server's (nothing may be written there either: not the lock
+// file, not the temporary database).
+TEST_F(FaltaServidor, AjustesDelServidorAntesDeEscribir) {
   EmpacaBase(QStringLiteral("fzorigen"));
-  Graba(Raiz() + QStringLiteral("/producto/Registro.ini"),
-        QStringLiteral("[ODW]\r\nMySQLServer=127.0.0.1\r\nservidor=127.0.0.1\r\nMySQLPuerto=%1\r\n"
-                       "MySQLUsuario=nadie\r\nMySQLPassword=x\r\n")
-            .arg(srv.Puerto())
-            .toUtf8());
-  FotoAntes();
-  const Corrida c = Consola(ArgumentosRestaura());
-  EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
-  for (const QString& parte : {QStringLiteral("El servidor no acepta al usuario 'nadie' del programa"),
-                               QStringLiteral("las claves MySQLUsuario y MySQLPassword de la sección [ODW]"),
-                               QStringLiteral("No se restauró nada.")})
-    EXPECT_TRUE(c.texto.contains(parte)) << parte.toStdString() << "\n" << Resumen(c.texto);
-  EXPECT_FALSE(c.texto.contains(QStringLiteral("Confirme"))) << Resumen(c.texto);
-  EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists());
-  CompruebaFalla(c.salida == 1, c.texto);
+  const QString otraCarpeta = Raiz() + QStringLiteral("/otros-datos/");
+  ASSERT_TRUE(QDir().mkpath(otraCarpeta));
+  struct Caso {
+    const char* caso;
+    QString archivo;
+    QByteArray contenido;
+    QStringList dice;
+  };
+  const Caso casos[] = {
+      {"usuario-rechazado", Raiz() + QStringLiteral("/producto/Registro.ini"),
+       QStringLiteral("[ODW]\r\nMySQLServer=127.0.0.1\r\nservidor=127.0.0.1\r\nMySQLPuerto=%1\r\n"
+                      "MySQLUsuario=nadie\r\nMySQLPassword=x\r\n")
+           .arg(srv.Puerto())
+           .toUtf8(),
+       {QStringLiteral("El servidor no acepta al usuario 'nadie' del programa"),
+        QStringLiteral("las claves MySQLUsuario y MySQLPassword de la sección [ODW]")}},
+      {"carpeta-de-datos-ajena", Programa() + QStringLiteral("Restaura.ini"),
+       (QStringLiteral("[Configuración]\nURL de los datos del sistema=") + otraCarpeta +
+        QStringLiteral("\nRuta de Ondaro Rededed=") + Raiz() + QStringLiteral("/producto/\n"))
+           .toUtf8(),
+       {QStringLiteral("no es la carpeta de datos del servidor, '") + DirDatos(),
+        QStringLiteral("el programa escribiría archivos que el servidor no ve")}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.caso);
+    const QByteArray original = Lee(k.archivo);
+    Graba(k.archivo, k.contenido);
+    FotoAntes();
+    const Corrida c = Consola(ArgumentosRestaura());
+    EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+    for (const QString& parte : k.dice + QStringList{QStringLiteral("No se restauró nada.")})
+      EXPECT_TRUE(c.texto.contains(parte)) << parte.toStdString() << "\n" << Resumen(c.texto);
+    EXPECT_FALSE(c.texto.contains(QStringLiteral("Confirme"))) << Resumen(c.texto);
+    EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists());
+    EXPECT_TRUE(QDir(otraCarpeta).isEmpty()) << QDir(otraCarpeta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+    CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(k.caso));
+    Graba(k.archivo, original);
+  }
 }
 
 // Damaged counters of the live company: the merge still gives every sale a
