@@ -339,9 +339,15 @@ Reparacion LeeReparacion(Resultado& rst) {
     // table is then short of its rows. Rebuilding the index of a sound file
     // only says how many rows it found.
     if (t.compare(QLatin1String("info"), Qt::CaseInsensitive) == 0) mala = true;
-    if (t.compare(QLatin1String("warning"), Qt::CaseInsensitive) == 0 &&
-        !m.startsWith(QLatin1String("Number of rows changed from 0 to ")))
+    static const QRegularExpression cambio(QStringLiteral("^Number of rows changed from (\\d+) to (\\d+)"));
+    const auto c = cambio.match(m);
+    if (c.hasMatch()) {
+      rep.filasAntes = c.captured(1).toLongLong();
+      rep.filasDespues = c.captured(2).toLongLong();
+      if (rep.filasDespues < rep.filasAntes) rep.perdioFilas = mala = true;
+    } else if (t.compare(QLatin1String("warning"), Qt::CaseInsensitive) == 0) {
       mala = true;
+    }
     if (mala) {
       rep.correcta = false;
       if (primera.isEmpty()) primera = m;
@@ -351,10 +357,11 @@ Reparacion LeeReparacion(Resultado& rst) {
   return rep;
 }
 
-Reparacion ReparaTabla(ConexionPtr& cnnBdD, const QString& stBase, const QString& stTabla) {
+Reparacion ReparaTabla(ConexionPtr& cnnBdD, const QString& stBase, const QString& stTabla,
+                       bool desdeDefinicion) {
   ResultadoPtr r = Cnn(cnnBdD).Ejecuta(QStringLiteral("Repair table ") + Identificador(stBase) +
                                        QLatin1Char('.') + Identificador(stTabla) +
-                                       QStringLiteral(" use_frm"));
+                                       (desdeDefinicion ? QStringLiteral(" use_frm") : QString()));
   return LeeReparacion(Rst(r));
 }
 

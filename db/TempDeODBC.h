@@ -63,19 +63,29 @@ bool ComparaIndices(ConexionPtr& cnnBdD, const QString& stTabla1, const QString&
 // Every "XXX" of the template, found without regard to case, replaced.
 QString Reemplaza(const QString& stPlantilla, const QString& stValor);
 
-// What "Repair table ... use_frm" reported.
+// What a "Repair table" (or a "Check table") reported.
 struct Reparacion {
   std::vector<std::vector<QString>> filas;  // Table, Op, Msg_type, Msg_text
-  // No "error" row, no "Operation failed", and no record skipped on the
-  // way (an "info" row, a warning other than the count of rows found).
+  // No "error" row, no "Operation failed", no record skipped on the way (an
+  // "info" row, a warning other than the count of rows found) and no row
+  // lost.
   bool correcta = false;
+  // "Number of rows changed from X to Y" with Y below X: the repair left out
+  // rows that the index file counted (a repair from the definition always
+  // starts from 0).
+  bool perdioFilas = false;
+  std::int64_t filasAntes = -1, filasDespues = -1;  // X and Y, when the server said them
   QString mensaje;  // the message that tells the failure, else the last one
 };
-// Repairs a table from its data and definition files. The statement runs on
-// a connection of its own (see Conexion::Ejecuta), so cnnBdD stays usable.
-// Failures of the statement itself reach the caller (Falla).
-Reparacion ReparaTabla(ConexionPtr& cnnBdD, const QString& stBase, const QString& stTabla);
-// Reads the outcome from a repair's rows.
+// Repairs a table: from its data and definition files (`desdeDefinicion`,
+// "use_frm": the index file is built anew), or with its own index file (the
+// plain repair, which keeps every row a sound index file counts and upgrades
+// a table an older server wrote). The statement runs on a connection of its
+// own (see Conexion::Ejecuta), so cnnBdD stays usable. Failures of the
+// statement itself reach the caller (Falla).
+Reparacion ReparaTabla(ConexionPtr& cnnBdD, const QString& stBase, const QString& stTabla,
+                       bool desdeDefinicion = true);
+// Reads the outcome from a repair's (or check's) rows.
 Reparacion LeeReparacion(Resultado& rst);
 
 // How a value of a column of the given type goes into a statement: quoted

@@ -88,7 +88,10 @@ QString LibQTRM::CreaTabla(ConexionPtr& cnnBdD, const QString& tabla, const Defi
     }
     if (i + 1 < defs.size()) sql += QLatin1Char(',');
   }
-  sql += QStringLiteral(");");
+  // MyISAM, the product's engine, whatever the server's default: a table of
+  // another engine (InnoDB on a stock server) cannot be moved between
+  // databases as files, and the restored company is put in place that way.
+  sql += QStringLiteral(") engine=MyISAM;");
   try {
     Cnn(cnnBdD).Ejecuta(sql);
   } catch (const Falla& f) {

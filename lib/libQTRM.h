@@ -61,6 +61,8 @@ class LibQTRM {
   // ---- Table and record members ----
   void CierraTabla(ResultadoPtr& rstTabla) const;
   void CierraBdD(ConexionPtr& cnnBdD) const;
+  // "Create table" from the definitions, always a MyISAM table; returns the
+  // statement, reports its own failure.
   QString CreaTabla(ConexionPtr& cnnBdD, const QString& tabla, const Definiciones& defs) const;
   QString FechaSQL(const QString& stFecha) const;
   QString AgregaRegistro(ConexionPtr& cnnBdD, ResultadoPtr& tipos, const QString& tabla,

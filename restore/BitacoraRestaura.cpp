@@ -61,6 +61,8 @@ QString TextoFin(FinProceder fin) {
     case FinProceder::OtraEnCurso: return QStringLiteral("otra restauración estaba en curso; no se restauró nada");
     case FinProceder::ConOtrasConexiones:
       return QStringLiteral("otras conexiones usaban las bases de datos; no se restauró nada");
+    case FinProceder::ServidorNoApto:
+      return QStringLiteral("el servidor no está preparado para la restauración; no se restauró nada");
     case FinProceder::Incompleta:
       return QStringLiteral("Restauración incompleta; no se restauró: ") +
              NoRestauradas().join(QStringLiteral(", "));

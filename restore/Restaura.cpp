@@ -21,6 +21,7 @@
 #include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "restore/OtrasConexiones.h"
+#include "restore/RequisitosServidor.h"
 #include "restore/ReemplazaBase.h"
 #include "restore/VerificaEstructuras.h"
 #include "restore/Ventas.h"
@@ -583,6 +584,9 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
     UI().Mensaje(QStringLiteral("La lista de respaldos está vacía"), QStringLiteral("ERROR"), Icono::Error);
     return FinProceder::SinRespaldos;
   }
+  // The server's login and settings, before anything is written (the lock
+  // file included). Tests of the extraction alone have no server.
+  if (!HayPasoDePrueba() && !ServidorListoParaRestaurar(vista.RutaDestino())) return FinProceder::ServidorNoApto;
   Candado candado;
   if (!TomaCandado(candado, vista.RutaDestino())) return FinProceder::OtraEnCurso;
   // Tests of the extraction alone have no server whose process list to read.

@@ -93,14 +93,18 @@ std::int64_t TamanoCarpeta(const QString& carpeta);
 bool ExtraeEmpresa(VistaRestaura& vista, const QString& ruta, const QString& base, const QString& carpeta,
                    const QString& carpetaDueno);
 
-enum class FinProceder { SinRespaldos, NoConfirmada, Completa, Incompleta, OtraEnCurso, ConOtrasConexiones };
+enum class FinProceder {
+  SinRespaldos, NoConfirmada, Completa, Incompleta, OtraEnCurso, ConOtrasConexiones,
+  ServidorNoApto,  // the server's login or settings do not allow a restore (RequisitosServidor.h)
+};
 
 // What "&Proceder" does about other connections to the companies' databases
 // (OtrasConexiones.h): not look (tests without a server), ask whether to
 // retry or cancel, or show them and go on.
 enum class RevisionConexiones { NoSeRevisan, SePregunta, SeSigue };
 
-// "&Proceder": with no backup listed, says so; otherwise takes the run's
+// "&Proceder": with no backup listed, says so; otherwise looks at the server
+// (ServidorListoParaRestaurar: unfit, ServidorNoApto), takes the run's
 // lock of the data directory (another run holding it: says which, and
 // OtraEnCurso), looks for other connections as `conexiones` says, asks for
 // confirmation (naming the view's chosen backup), calls `alConfirmar` (the

@@ -1,8 +1,12 @@
 #include "restore/VerificaEstructuras.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "db/TempDeODBC.h"
@@ -13,6 +17,7 @@
 #include "db/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "restore/ReemplazaBase.h"
+#include "restore/RequisitosServidor.h"
 #include "sales/AcumulaVentas.h"
 #include "lib/BasesDD.h"
 #include "lib/Errores.h"
@@ -269,42 +274,154 @@ bool PideActualizar(const Reparacion& rep) {
   return false;
 }
 
+// Every message of the server's rows that says something went wrong, or the
+// last one.
+QString PalabrasDelServidor(const Reparacion& rep) {
+  QStringList malas;
+  for (const auto& fila : rep.filas) {
+    if (fila.size() < 4) continue;
+    const QString& tipo = fila[2];
+    if (tipo.compare(QLatin1String("status"), Qt::CaseInsensitive) == 0 &&
+        fila[3].compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0)
+      continue;
+    if (!malas.contains(fila[3])) malas << fila[3];
+  }
+  return malas.isEmpty() ? rep.mensaje : malas.join(QStringLiteral(" / "));
+}
+
 // "Check table": OK, or the server's words.
 Reparacion RevisaTabla(ConexionPtr& base, const QString& stBase, const QString& tabla) {
   Reparacion rep;
   ResultadoPtr r = base->Ejecuta(QStringLiteral("Check table ") + Id(stBase) + QLatin1Char('.') + Id(tabla));
   if (r) rep = LeeReparacion(*r);
+  if (!rep.correcta) rep.mensaje = PalabrasDelServidor(rep);
   return rep;
 }
 
-// Repairs a table from its files. A table written by an older server is
-// upgraded as the server asks (a plain "Repair table", and when that is not
-// enough "Alter table ... force"), then checked; only a table that still
-// cannot be used fails, with the server's words.
-Reparacion ReparaOActualiza(ConexionPtr& base, const QString& stBase, const QString& tabla) {
-  Reparacion rep = ReparaTabla(base, stBase, tabla);
-  if (rep.correcta || !PideActualizar(rep)) return rep;
+// What the index file of a table says of its data file, read from the
+// state at the head of the file (the layout MyISAM has always written: the
+// record count at byte 28, the data file's length at byte 68, both 8 bytes,
+// most significant first).
+struct EstadoDelIndice {
+  bool propio = false;        // its data file is the one it describes
+  std::int64_t registros = -1;
+};
+
+EstadoDelIndice LeeIndice(const QString& carpeta, const QString& tabla) {
+  EstadoDelIndice e;
+  QFile indice(carpeta + tabla + QStringLiteral(".MYI"));
+  const QFileInfo datos(carpeta + tabla + QStringLiteral(".MYD"));
+  if (!datos.isFile() || !indice.open(QIODevice::ReadOnly)) return e;
+  const QByteArray cabeza = indice.read(76);
+  if (cabeza.size() < 76 || !cabeza.startsWith(QByteArray::fromHex("fefe0701"))) return e;
+  auto entero = [&](int desde) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<std::uint8_t>(cabeza[desde + i]);
+    return v;
+  };
+  const std::uint64_t registros = entero(28);
+  const std::uint64_t largoDatos = entero(68);
+  // The sales step brings the current data file without its index file: the
+  // backup's index then describes another data file, and its count is not
+  // this table's.
+  e.propio = largoDatos == static_cast<std::uint64_t>(datos.size()) &&
+             registros <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (e.propio) e.registros = static_cast<std::int64_t>(registros);
+  return e;
+}
+
+// Repairs a table from its files without losing a row of it, upgrading a
+// table written by an older server on the way. When the table's own index
+// file is there, the plain repair comes first: it keeps that file, so it
+// keeps every row the file counts and says when it finds fewer, and it
+// upgrades older tables as the server asks. The repair from the definition
+// ("use_frm") comes first only when there is no such index file (missing,
+// damaged, or describing another data file, as after the sales step): it
+// builds the index anew by reading the data file by the definition alone,
+// and can drop rows of an older format without a word (a data file of two
+// rows comes out with one). Either way the table must then hold at least
+// the rows its index file counted and pass "Check table"; otherwise it
+// fails with the server's words.
+Reparacion ReparaSinPerder(ConexionPtr& base, const QString& stBase, const QString& carpeta,
+                           const QString& tabla) {
   const QString nombre = Id(stBase) + QLatin1Char('.') + Id(tabla);
-  const QString pedido = rep.mensaje;
-  Reparacion revision;
+  QStringList dichas;  // what the server said of each try, for the message
   try {
-    if (ResultadoPtr r = base->Ejecuta(QStringLiteral("Repair table ") + nombre)) {
-      const Reparacion plana = LeeReparacion(*r);
-      if (plana.correcta) revision = RevisaTabla(base, stBase, tabla);
+    // The index file on the disk must say what the server knows of it.
+    base->Ejecuta(QStringLiteral("Flush tables ") + nombre);
+    const EstadoDelIndice indice = LeeIndice(carpeta, tabla);
+    const std::int64_t antes = indice.registros;
+
+    // After a repair the server took as good: every row there, and checked.
+    auto confirma = [&](const Reparacion& hecha) {
+      Reparacion rep = hecha;
+      const std::int64_t despues = CuentaRegistros(base, tabla);
+      if (antes >= 0 && despues < antes) {
+        rep.correcta = false;
+        rep.perdioFilas = true;
+        rep.mensaje = Rellena(QStringLiteral("la reparación deja NNN de sus TTT registros"),
+                              {{QStringLiteral("NNN"), QString::number(despues)},
+                               {QStringLiteral("TTT"), QString::number(antes)}});
+        return rep;
+      }
+      const Reparacion revision = RevisaTabla(base, stBase, tabla);
+      if (!revision.correcta) {
+        rep.correcta = false;
+        rep.filas = revision.filas;
+        rep.mensaje = QStringLiteral("después de repararla, Check table dice: ") + revision.mensaje;
+      }
+      return rep;
+    };
+    auto perdida = [&](const Reparacion& hecha) {
+      Reparacion rep = hecha;
+      rep.correcta = false;
+      rep.mensaje = Rellena(QStringLiteral("la reparación deja NNN de sus TTT registros (SSS)"),
+                            {{QStringLiteral("NNN"), QString::number(hecha.filasDespues)},
+                             {QStringLiteral("TTT"), QString::number(std::max(antes, hecha.filasAntes))},
+                             {QStringLiteral("SSS"), PalabrasDelServidor(hecha)}});
+      return rep;
+    };
+    // One repair: its outcome when that ends the matter (done, or rows gone
+    // that nothing can bring back: the data file was written without them).
+    bool pideActualizar = false;
+    auto intenta = [&](bool desdeDefinicion) -> std::optional<Reparacion> {
+      const Reparacion hecha = ReparaTabla(base, stBase, tabla, desdeDefinicion);
+      pideActualizar = pideActualizar || PideActualizar(hecha);
+      if (hecha.perdioFilas) return perdida(hecha);
+      if (!hecha.correcta) {
+        dichas << PalabrasDelServidor(hecha);
+        return std::nullopt;
+      }
+      Reparacion r = confirma(hecha);
+      if (r.correcta || r.perdioFilas) return r;
+      dichas << r.mensaje;
+      return std::nullopt;
+    };
+
+    if (indice.propio) {
+      if (auto r = intenta(false)) return *r;
+      if (auto r = intenta(true)) return *r;
+    } else {
+      if (auto r = intenta(true)) return *r;
+      if (pideActualizar)
+        if (auto r = intenta(false)) return *r;
     }
-    if (!revision.correcta) {
+    if (pideActualizar) {
       base->Ejecuta(QStringLiteral("Alter table ") + nombre + QStringLiteral(" force"));
-      revision = RevisaTabla(base, stBase, tabla);
+      Reparacion hecha;
+      hecha.correcta = true;
+      const Reparacion r = confirma(hecha);
+      if (r.correcta || r.perdioFilas) return r;
+      dichas << r.mensaje;
     }
   } catch (const Falla& f) {
-    revision.correcta = false;
-    revision.mensaje = f.Descripcion();
+    dichas << f.Descripcion();
   }
-  if (!revision.correcta)
-    revision.mensaje = pedido + (revision.mensaje.isEmpty() || revision.mensaje == pedido
-                                     ? QString()
-                                     : QStringLiteral(" / ") + revision.mensaje);
-  return revision;
+  Reparacion fallida;
+  dichas.removeDuplicates();
+  dichas.removeAll(QString());
+  fallida.mensaje = dichas.join(QStringLiteral(" / "));
+  return fallida;
 }
 
 // Steps of one reference table. False after a failure that was reported.
@@ -331,7 +448,7 @@ bool VerificaTabla(VistaRestaura& vista, ConexionPtr& general, ConexionPtr& base
 
   Dibuja(&vista.Barra(Control::Porcen2), 0);
 
-  const Reparacion rep = ReparaOActualiza(base, stBase, tabla);
+  const Reparacion rep = ReparaSinPerder(base, stBase, vista.CarpetaTemporal(), tabla);
   if (!rep.correcta) {
     Error(QStringLiteral("No se pudo reparar la tabla 'XXX': ").replace(QStringLiteral("XXX"), tabla) +
           rep.mensaje + QStringLiteral("\rLa empresa no se restauró."));
@@ -397,10 +514,54 @@ QStringList ReparaCarpeta(ConexionPtr& base, const QString& stBase, const QStrin
       fallidas << QStringLiteral("'%1': no es el archivo de una tabla").arg(NombreVisible(archivo));
       continue;
     }
-    const Reparacion rep = ReparaOActualiza(base, stBase, tabla);
+    const Reparacion rep = ReparaSinPerder(base, stBase, carpeta, tabla);
     if (!rep.correcta) fallidas << QStringLiteral("'%1': %2").arg(tabla, rep.mensaje);
   }
   return fallidas;
+}
+
+// Every table of the temporary database, as the server lists it, must be a
+// MyISAM table whose three files are plain files of the temporary folder:
+// the company is put in place by moving those files, and a table of another
+// engine (InnoDB keeps its rows elsewhere) or with files elsewhere would be
+// left behind or unusable there. One line for each table that is not.
+QStringList TablasQueNoSePuedenMover(ConexionPtr& base, const QString& stBase, const QString& carpeta) {
+  QStringList problemas;
+  ResultadoPtr r = base->Ejecuta(
+      QStringLiteral("Select TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COMMENT from information_schema.TABLES "
+                     "where TABLE_SCHEMA = ") +
+      base->Literal(stBase) + QStringLiteral(" order by TABLE_NAME"));
+  if (!r) return problemas;
+  for (r->Primero(); !r->FinDeDatos(); r->Siguiente()) {
+    const QString tabla = r->CampoN(0).Valor();
+    const QString tipo = r->CampoN(1).Valor();
+    const QString motor = r->CampoN(2).Valor();
+    const QString nombre = QLatin1Char('\'') + NombreVisible(tabla) + QStringLiteral("': ");
+    if (tipo.compare(QLatin1String("BASE TABLE"), Qt::CaseInsensitive) != 0) {
+      problemas << nombre + QStringLiteral("no es una tabla (") + tipo + QLatin1Char(')');
+      continue;
+    }
+    if (motor.isNull()) {
+      problemas << nombre + QStringLiteral("el servidor no la puede abrir (") + r->CampoN(3).Valor() +
+                       QLatin1Char(')');
+      continue;
+    }
+    if (motor.compare(QLatin1String("MyISAM"), Qt::CaseInsensitive) != 0) {
+      problemas << nombre + QStringLiteral("es una tabla ") + motor + QStringLiteral(", no MyISAM");
+      continue;
+    }
+    QStringList fuera;
+    for (const char* extension : {".frm", ".MYD", ".MYI"}) {
+      const QString archivo = tabla + QLatin1String(extension);
+      const QFileInfo info(carpeta + archivo);
+      if (!EsNombreDeTabla(tabla) || info.isSymLink() || !info.isFile()) fuera << NombreVisible(archivo);
+    }
+    if (!fuera.isEmpty())
+      problemas << nombre + QStringLiteral("sus archivos no están en la carpeta de la base de datos temporal (") +
+                       fuera.join(QStringLiteral(", ")) + QLatin1Char(')');
+  }
+  libQTRM().CierraTabla(r);
+  return problemas;
 }
 
 }  // namespace
@@ -431,6 +592,11 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   QString nombreGeneral;
   ConectaBdD(general, Bases().Conexion(), nombreGeneral);
   if (!general || !general->Abierta()) return false;  // reported by ConectaBdD
+  // A server that could not be reached when the restore began is looked at
+  // now; one that was may have been restarted with other settings since.
+  if (!ServidorListoParaRestaurar(vista.RutaDestino(),
+                                  QStringLiteral("La empresa no se restauró; la base de datos actual no se modificó.")))
+    return false;
   ConfirmaEmpresaActual(general);
 
   ResultadoPtr referencia;
@@ -470,6 +636,15 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
     if (!VerificaTabla(vista, general, base, stBase, tabla)) return false;
   }
   libQTRM().CierraTabla(referencia);
+  const QStringList ajenas = TablasQueNoSePuedenMover(base, stBase, vista.CarpetaTemporal());
+  if (!ajenas.isEmpty()) {
+    Error(QStringLiteral("Hay tablas de la base de datos 'XXX' que no se pueden poner en lugar de las de la "
+                         "empresa:\r")
+              .replace(QStringLiteral("XXX"), stBase) +
+          ajenas.join(QLatin1Char('\r')) +
+          QStringLiteral("\rLa empresa no se restauró; la base de datos actual no se modificó."));
+    return false;
+  }
   libQTRM().CierraBdD(base);
 
   bool resultado = true;

@@ -8,6 +8,15 @@
 # DIR holds the socket, the PID file, the log, DIR/tmp (the server's
 # temporary files) and DIR/odbc/odbcinst.ini (the driver registration for
 # ODBCSYSINI, so that nothing in /etc is touched).
+# The server runs as the product's own does (lower-case table names, MyISAM,
+# no strict mode). Two variables of the environment change that for tests of
+# a server as an administrator may have installed it:
+#   MOTOR_PREDETERMINADO=InnoDB   the default storage engine (MyISAM when
+#                                 unset), as Debian's mariadb-server has it
+#   OPCIONES_SERVIDOR="--opción=valor ..."   further server options, after
+#                                 the usual ones (a later option wins), e.g.
+#                                 --lower-case-table-names=0
+# They count when the server starts (arranca, nuevo, and a restart by a test).
 set -euo pipefail
 
 ORDEN="${1:-}"
@@ -96,8 +105,8 @@ arranca() {
     rm -f "$PIDF" "$SOCKET"
     "$servidor" --no-defaults --user=root --datadir="$datos" --tmpdir="$DIR/tmp" --socket="$SOCKET" \
       --port="$elegido" --bind-address=127.0.0.1 --pid-file="$PIDF" --log-error="$LOG" \
-      --lower-case-table-names=1 --default-storage-engine=MyISAM --sql-mode='' \
-      --explicit-defaults-for-timestamp=0 >/dev/null 2>&1 &
+      --lower-case-table-names=1 --default-storage-engine="${MOTOR_PREDETERMINADO:-MyISAM}" --sql-mode='' \
+      --explicit-defaults-for-timestamp=0 ${OPCIONES_SERVIDOR:-} >/dev/null 2>&1 &
     local hijo=$! i
     for i in $(seq 1 300); do
       if responde; then

@@ -14,26 +14,35 @@ namespace {
 
 QString Script() { return QStringLiteral(RESTAURA_FUENTES "/scripts/servidor.sh"); }
 
-void CorreScript(const QStringList& args) {
+}  // namespace
+
+void ServidorPruebas::CorreScript(const QStringList& args) const {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  for (const QString& v : entorno_) e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+  p.setProcessEnvironment(e);
   p.start(Script(), args);
   if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     throw std::runtime_error(("servidor.sh " + args.join(' ') + ": " +
                               QString::fromUtf8(p.readAll())).toStdString());
 }
 
-}  // namespace
+ServidorPruebas::ServidorPruebas()
+    : ServidorPruebas(qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS").isEmpty()
+                          ? QStringLiteral(RESTAURA_BINARIOS "/servidor-pruebas")
+                          : qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS"),
+                      {}) {
+  // The driver registered for every connection of the test process.
+  qputenv("ODBCSYSINI", QFile::encodeName(carpeta_ + QStringLiteral("/odbc")));
+}
 
-ServidorPruebas::ServidorPruebas() {
-  carpeta_ = qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS");
-  if (carpeta_.isEmpty()) carpeta_ = QStringLiteral(RESTAURA_BINARIOS "/servidor-pruebas");
-  carpeta_ = QDir(carpeta_).absolutePath();
+ServidorPruebas::ServidorPruebas(const QString& carpeta, const QStringList& entorno) : entorno_(entorno) {
+  carpeta_ = QDir(carpeta).absolutePath();
   if (!Responde()) CorreScript({QStringLiteral("arranca"), carpeta_});
   QFile f(carpeta_ + QStringLiteral("/puerto"));
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no se sabe el puerto del servidor");
   puerto_ = QString::fromLatin1(f.readAll()).trimmed().toInt();
-  qputenv("ODBCSYSINI", QFile::encodeName(carpeta_ + QStringLiteral("/odbc")));
   LlenaBases();
 }
 

@@ -13,6 +13,11 @@ class ServidorPruebas {
   // The one server of the run. The first call sets ODBCSYSINI, starts the
   // server if it is not answering, and fills restaura::Bases().
   static ServidorPruebas& Uno();
+  // Another private server, in `carpeta`, started (when it does not answer)
+  // with the variables `entorno` ("MOTOR_PREDETERMINADO=InnoDB", see
+  // scripts/servidor.sh); the caller stops it with Detiene(). Connections
+  // use the driver that Uno() registered.
+  ServidorPruebas(const QString& carpeta, const QStringList& entorno);
 
   QString Carpeta() const { return carpeta_; }
   // The data directory, ending in "/".
@@ -50,7 +55,9 @@ class ServidorPruebas {
  private:
   ServidorPruebas();
   QString Cliente(const QStringList& args, const QByteArray& entrada) const;
+  void CorreScript(const QStringList& args) const;
   QString carpeta_;
+  QStringList entorno_;
   int puerto_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "apoyo/Faltas.h"
 #include "apoyo/InterfazGuion.h"
@@ -609,6 +610,106 @@ TEST_F(FaltaServidor, RespaldoConLaTablaDeTrabajo) {
   const Corrida c = Consola(ArgumentosRestaura());
   EXPECT_TRUE(srv.Consulta(QStringLiteral("SHOW TABLES LIKE 'tablitatmp'"), Viva()).isEmpty());
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
+}
+
+// Tables an older server wrote (the server's own upgrade test data) that a
+// repair from the definition alone gets wrong, packed with the company's
+// tables.
+class FaltaTablaVieja : public FaltaServidor {
+ protected:
+  // False (skipped) without the Debian package mariadb-test-data.
+  bool EmpacaConTablaVieja(const QString& ruta) {
+    const QString std = QStringLiteral("/usr/share/mysql/mysql-test/std_data/");
+    if (!QFile::exists(std + ruta + QStringLiteral(".frm"))) return false;
+    std::vector<ArchivoRespaldo> archivos;
+    for (ArchivoRespaldo& a : ArchivosDeCarpeta(DirDatos() + QStringLiteral("fzorigen")))
+      if (a.nombre != QStringLiteral("db.opt")) archivos.push_back(std::move(a));
+    for (const char* ext : {".frm", ".MYD", ".MYI"})
+      archivos.push_back({QFileInfo(ruta).fileName() + QLatin1String(ext), Lee(std + ruta + QLatin1String(ext))});
+    srv.Ejecuta(QStringLiteral("FLUSH TABLES"));
+    sumasOrigen = SumasDeBase(QStringLiteral("fzorigen"));
+    set = EscribeRespaldo(Respaldos(), archivos);
+    return true;
+  }
+};
+
+// A data file of two rows that "Repair table ... use_frm" makes one (its
+// data file shrinks from 10 to 7 bytes): the plain repair keeps both and
+// upgrades the table, and the company is restored with both rows.
+TEST_F(FaltaTablaVieja, DosFilasQueUnaReparacionDesdeLaDefinicionHaceUna) {
+  if (!EmpacaConTablaVieja(QStringLiteral("bug36055"))) GTEST_SKIP() << "falta el paquete mariadb-test-data";
+  FotoAntes();
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_EQ(srv.Consulta(QStringLiteral("SELECT * FROM bug36055 ORDER BY 1"), Viva()),
+            QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+  const QString revision = srv.Consulta(QStringLiteral("CHECK TABLE bug36055"), Viva()).join('\n');
+  EXPECT_TRUE(revision.endsWith(QStringLiteral("\tOK"))) << revision.toStdString();
+  CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
+}
+
+// Two values that today's unique index takes for one: the plain repair
+// keeps one row, the repair from the definition keeps both and "Check
+// table" then says "Corrupt". No repair gives the table whole, so the
+// company is not restored, and the run names the table and the server's
+// words.
+TEST_F(FaltaTablaVieja, NingunaReparacionLaDejaEntera) {
+  if (!EmpacaConTablaVieja(QStringLiteral("mysql_upgrade/mdev27653_100422_myisam_text")))
+    GTEST_SKIP() << "falta el paquete mariadb-test-data";
+  FotoAntes();
+  const Corrida c = Consola(ArgumentosRestaura());
+  EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+  for (const QString& parte : {QStringLiteral("'mdev27653_100422_myisam_text': la reparación deja 1 de sus 2 registros"),
+                               QStringLiteral("Number of rows changed from 2 to 1"),
+                               QStringLiteral("La empresa no se restauró; la base de datos actual no se modificó.")})
+    EXPECT_TRUE(c.texto.contains(parte)) << parte.toStdString() << "\n" << Resumen(c.texto);
+  CompruebaFalla(c.salida == 1, c.texto);
+}
+
+// What the server must be, told before anything is written: the program's
+// user refused (a stock server lets root in only through its socket), with
+// the keys that hold the user and password; a data directory setting that
+// is not the server's (nothing may be written there either: not the lock
+// file, not the temporary database).
+TEST_F(FaltaServidor, AjustesDelServidorAntesDeEscribir) {
+  EmpacaBase(QStringLiteral("fzorigen"));
+  const QString otraCarpeta = Raiz() + QStringLiteral("/otros-datos/");
+  ASSERT_TRUE(QDir().mkpath(otraCarpeta));
+  struct Caso {
+    const char* caso;
+    QString archivo;
+    QByteArray contenido;
+    QStringList dice;
+  };
+  const Caso casos[] = {
+      {"usuario-rechazado", Raiz() + QStringLiteral("/producto/Registro.ini"),
+       QStringLiteral("[ODW]\r\nMySQLServer=127.0.0.1\r\nservidor=127.0.0.1\r\nMySQLPuerto=%1\r\n"
+                      "MySQLUsuario=nadie\r\nMySQLPassword=x\r\n")
+           .arg(srv.Puerto())
+           .toUtf8(),
+       {QStringLiteral("El servidor no acepta al usuario 'nadie' del programa"),
+        QStringLiteral("las claves MySQLUsuario y MySQLPassword de la sección [ODW]")}},
+      {"carpeta-de-datos-ajena", Programa() + QStringLiteral("Restaura.ini"),
+       (QStringLiteral("[Configuración]\nURL de los datos del sistema=") + otraCarpeta +
+        QStringLiteral("\nRuta de Ondaro Rededed=") + Raiz() + QStringLiteral("/producto/\n"))
+           .toUtf8(),
+       {QStringLiteral("no es la carpeta de datos del servidor, '") + DirDatos(),
+        QStringLiteral("el programa escribiría archivos que el servidor no ve")}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.caso);
+    const QByteArray original = Lee(k.archivo);
+    Graba(k.archivo, k.contenido);
+    FotoAntes();
+    const Corrida c = Consola(ArgumentosRestaura());
+    EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
+    for (const QString& parte : k.dice + QStringList{QStringLiteral("No se restauró nada.")})
+      EXPECT_TRUE(c.texto.contains(parte)) << parte.toStdString() << "\n" << Resumen(c.texto);
+    EXPECT_FALSE(c.texto.contains(QStringLiteral("Confirme"))) << Resumen(c.texto);
+    EXPECT_FALSE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists());
+    EXPECT_TRUE(QDir(otraCarpeta).isEmpty()) << QDir(otraCarpeta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+    CompruebaFalla(c.salida == 1, c.texto, QString::fromLatin1(k.caso));
+    Graba(k.archivo, original);
+  }
 }
 
 // Damaged counters of the live company: the merge still gives every sale a

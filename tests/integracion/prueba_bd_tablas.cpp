@@ -48,9 +48,18 @@ TEST_F(Tablas, CreaTablaDeLasDefiniciones) {
   defs[2] = {"", "Nombre", "varchar(40)", ""};
   defs[3] = {"", "PRIMARY KEY (Venta)", "", ""};
   EXPECT_EQ(L.CreaTabla(cnn, "Tickets2", defs),
-            "Create table `tickets2` (`Venta` INT(11) default 0,`Nombre` VARCHAR(40),PRIMARY KEY (Venta));");
+            "Create table `tickets2` (`Venta` INT(11) default 0,`Nombre` VARCHAR(40),PRIMARY KEY (Venta)) "
+            "engine=MyISAM;");
   EXPECT_EQ(ServidorPruebas::Uno().Consulta("describe tickets2", kBase),
             QStringList({"Venta\tint(11)\tNO\tPRI\t0\t", "Nombre\tvarchar(40)\tYES\t\tNULL\t"}));
+
+  // MyISAM whatever the server's default engine
+  cnn->Ejecuta("set session default_storage_engine = InnoDB");
+  ServidorPruebas::Uno().Ejecuta("drop table if exists tickets3", kBase);
+  L.CreaTabla(cnn, "tickets3", defs);
+  EXPECT_EQ(ServidorPruebas::Uno().Valor("select engine from information_schema.tables where table_schema = '" +
+                                         kBase + "' and table_name = 'tickets3'"),
+            "MyISAM");
 
   // a failure is reported and the statement still comes back
   Guion().Responde(Boton::Aceptar, "Error -2147217900: ");

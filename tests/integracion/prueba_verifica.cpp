@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "apoyo/InterfazGuion.h"
 #include "apoyo/ServidorPruebas.h"
@@ -63,9 +64,10 @@ class Verifica : public ::testing::Test {
   static ServidorPruebas& S() { return ServidorPruebas::Uno(); }
 
   // The temporary database as the extraction leaves it: its tables' files,
-  // written by the server and closed.
+  // written by the server and closed. A backup holds MyISAM files, whatever
+  // the default engine of the server the tests run on.
   void Temporal(const QString& sql) {
-    S().Ejecuta(sql, kTemporal);
+    S().Ejecuta("set session default_storage_engine = MyISAM;" + sql, kTemporal);
     S().Ejecuta("flush tables");
   }
 
@@ -206,6 +208,59 @@ TEST_F(Verifica, FilasQueNoSeCopianConservanLaTablaYNoReemplazanLaEmpresa) {
     EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
     Guion().Reinicia();
   }
+}
+
+// Tables of the temporary database that could not be moved into the
+// company's folder as files: one of another engine (its rows are not in its
+// folder), one whose files lie elsewhere. Nothing is replaced.
+TEST_F(Verifica, TablasQueNoSonArchivosMyISAMDeLaCarpetaNoReemplazanLaEmpresa) {
+  QTemporaryDir fuera;
+  struct Caso {
+    QString sql, dice;
+  };
+  const Caso casos[] = {
+      {"create table llaves (Clave VARCHAR(10) default '', Cuenta INT(11) default 0, UNIQUE KEY Clave (Clave))"
+       " engine=InnoDB;",
+       "'llaves': es una tabla InnoDB, no MyISAM"},
+      {"create table llaves (Clave VARCHAR(10) default '', Cuenta INT(11) default 0, UNIQUE KEY Clave (Clave))"
+       " engine=MyISAM data directory='" + fuera.path() + "' index directory='" + fuera.path() + "';",
+       "'llaves': sus archivos no están en la carpeta de la base de datos temporal (llaves.MYD, llaves.MYI)"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.dice.toStdString());
+    S().Ejecuta("flush tables");
+    QDir(S().Datos() + kTemporal).removeRecursively();
+    S().CreaBase(kTemporal);
+    Temporal(k.sql);
+    const auto antes = Archivos(S().Datos() + kActual);
+    Guion().Responde(Boton::Aceptar, "Hay tablas de la base de datos 'temporalita1' que no se pueden poner en lugar");
+    EXPECT_FALSE(Corre());
+    ASSERT_FALSE(Guion().Cajas().empty());
+    EXPECT_TRUE(Guion().Cajas().back().texto.contains(k.dice)) << Guion().Cajas().back().texto.toStdString();
+    EXPECT_TRUE(Guion().Cajas().back().texto.endsWith("La empresa no se restauró; la base de datos actual no se modificó."));
+    EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
+    EXPECT_FALSE(QDir(S().Datos() + "dsh" + kActual).exists());
+    S().Ejecuta("drop database " + kTemporal);
+    Guion().Reinicia();
+  }
+}
+
+// The server is looked at again when the verification connects (it may not
+// have answered when the restore began): a data directory that is not the
+// server's stops the company before any table is touched.
+TEST_F(Verifica, CarpetaDeDatosAjenaNoReemplazaLaEmpresa) {
+  Temporal("create table clientes (Cliente VARCHAR(15));");
+  const auto antes = Archivos(S().Datos() + kActual);
+  QTemporaryDir otra;
+  VistaPrueba v(Modo::ExceptuandoVentas, "/respaldos/", otra.path() + "/");
+  v.PonCarpetaTemporal(S().Datos() + kTemporal + "/");
+  QString base = kTemporal;
+  Guion().Responde(Boton::Aceptar, "no es la carpeta de datos del servidor");
+  EXPECT_FALSE(VerificaEstructuras(v, base, 1));
+  EXPECT_TRUE(Guion().Cajas().back().texto.endsWith("La empresa no se restauró; la base de datos actual no se modificó."));
+  EXPECT_EQ(Archivos(S().Datos() + kActual), antes);
+  EXPECT_TRUE(QFile::exists(S().Datos() + kTemporal + "/clientes.MYI"));
+  EXPECT_TRUE(v.historia[Control::Label7].empty());
 }
 
 TEST_F(Verifica, RestosSueltosDeLaTablaDeTrabajoNoEstorban) {
