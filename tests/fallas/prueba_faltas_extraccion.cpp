@@ -364,8 +364,10 @@ TEST_F(FaltaExtraccion, PasoDeVentasQueFalla) {
     const QStringList textos = Guion().Textos();
     EXPECT_TRUE(textos.join('\n').contains(QStringLiteral("Error No. 70"))) << k.caso << "\n"
                                                                             << textos.join('\n').toStdString();
-    // Neither the replacement nor the merge ran (each ends by dropping it).
-    EXPECT_TRUE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists()) << k.caso;
+    // Neither the replacement nor the merge ran. A failed restore of
+    // everything but the sales leaves nothing behind; a merge keeps its
+    // temporary database for the run that completes it.
+    EXPECT_EQ(QDir(DirDatos() + QStringLiteral("temporalita1")).exists(), k.modo == Modo::AcumuladaVentas) << k.caso;
     CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'), QString::fromLatin1(k.caso));
   }
   Guion().Reinicia();

@@ -162,9 +162,11 @@ TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
   const QString t = datos + "temporalita1/";
+  // The backup's sales tables, and the mark that makes the folder the restore's.
   EXPECT_EQ(QDir(t).entryList(QDir::Files, QDir::Name),
             (QStringList{"devolucionpdv.MYD", "devolucionpdv.frm", "devolucionpdvdet.MYD", "devolucionpdvdet.frm",
-                         "tickets.MYD", "tickets.frm", "ticketsdetalle.MYD", "ticketsdetalle.frm"}));
+                         "restaura-temporal.opt", "tickets.MYD", "tickets.frm", "ticketsdetalle.MYD",
+                         "ticketsdetalle.frm"}));
   EXPECT_EQ(Lee(t + "tickets.MYD"), "respaldo tickets");
 }
 
