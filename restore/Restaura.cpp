@@ -136,10 +136,10 @@ void PreparaCarpetaTemporal(const QString& rutaDestino, const QString& carpeta) 
       throw Falla(NumError::AccesoRuta, TextoBaseTemporalAjena(c));
     MarcaBaseTemporal(c, rutaDestino);
   }
-  VaciaCarpeta(c);
-  ApartaSubcarpetas(c, rutaDestino, QStringLiteral("reportes"));
   const QString reportes = c + QStringLiteral("/reportes");
   RevisaNoEsEnlace(reportes);
+  VaciaCarpeta(c);
+  ApartaSubcarpetas(c, rutaDestino, QStringLiteral("reportes"));
   if (Biblioteca::ExisteCarpeta(reportes)) {
     VaciaCarpeta(reportes);
     ApartaSubcarpetas(reportes, rutaDestino, QString());

@@ -125,6 +125,10 @@ Listado ListaArchivos(const QString& carpeta, const std::function<bool(const QSt
   return r;
 }
 
+Listado ArchivosDeEmpresa(const QString& carpeta) {
+  return ListaArchivos(carpeta, [](const QString& r) { return r == QStringLiteral("db.opt") || r.startsWith(u'.'); });
+}
+
 QStringList Diferencias(const Listado& antes, const Listado& despues) {
   QStringList r;
   for (const auto& [ruta, d] : despues) {

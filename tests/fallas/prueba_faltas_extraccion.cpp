@@ -14,6 +14,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "lib/Biblioteca.h"
 #include "lib/Costuras.h"
+#include "restore/BaseTemporal.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -429,7 +430,11 @@ class FaltaEnlace : public FaltaExtraccion {
     QDir().mkpath(blanco);
     Graba(blanco + QStringLiteral("/archivo"), "ajeno");
     CreaEmpresaConDatos(Viva(), 1);
-    if (k.enlace.contains(QLatin1Char('/'))) QDir().mkpath(DirDatos() + QStringLiteral("temporalita1"));
+    // A link planted in a temporary database an earlier run left.
+    if (k.enlace.contains(QLatin1Char('/'))) {
+      QDir().mkpath(DirDatos() + QStringLiteral("temporalita1"));
+      MarcaBaseTemporal(DirDatos() + QStringLiteral("temporalita1"), DirDatos());
+    }
     ASSERT_TRUE(QFile::link(k.carpeta ? blanco : blanco + QStringLiteral("/archivo"), DirDatos() + k.enlace)) << k.caso;
     FotoAntes();
     const Corrida c = Consola(ArgumentosRestaura());
