@@ -402,8 +402,9 @@ bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
   }
   const CarpetasTraslado c = CarpetasDe(ruta, t);
   ConexionPtr cnn;
-  QString general;
-  ConectaBdD(cnn, Bases().Conexion(), general);
+  // Any database will do: every statement names its tables in full.
+  QString base0 = QStringLiteral("information_schema");
+  ConectaBdD(cnn, Bases().Conexion(), base0);
   const ResultadoDeshacer d = Deshaz(&cnn, t, c);
   if (d.estado == Deshecho::Repuesta) DescartaBaseTemporal(c.temporal, &cnn);
   try {
