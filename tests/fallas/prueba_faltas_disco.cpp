@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <QDir>
@@ -22,6 +23,11 @@ namespace {
 
 const QString kCarpeta = QStringLiteral(RESTAURA_BINARIOS "/servidor-disco");
 bool gMontado = false;
+
+ino_t Inodo(const QString& ruta) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 void Servidor(const QString& orden) {
   QProcess::execute(QStringLiteral(RESTAURA_FUENTES "/scripts/servidor.sh"), {orden, kCarpeta});
@@ -110,11 +116,14 @@ TEST_F(FaltaDiscoChico, DiscoLlenoAlPonerLaEmpresaEnSuLugar) {
     FotoAntes();
     Responde();
     bool lleno = false, cambiada = false;
+    // The live company's definition of clientes: another file in its place
+    // is the restored one.
+    const QString definicion = DirDatos() + Viva() + QStringLiteral("/clientes.frm");
+    const ino_t anterior = Inodo(definicion);
     const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
       Guion().AlProcesar([&] {
         if (!EnElCambio()) return;
-        if (!lleno && QFile::exists(DirDatos() + Viva() + QStringLiteral("/clientes.frm")) &&
-            !QFile::exists(Temporal() + QStringLiteral("/clientes.frm"))) {
+        if (!lleno && Inodo(definicion) != 0 && Inodo(definicion) != anterior) {
           lleno = true;
           Llena(512 * 1024);
           EXPECT_LT(Libre(), 1024 * 1024);

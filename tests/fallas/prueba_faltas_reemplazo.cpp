@@ -500,7 +500,8 @@ TEST_F(FaltaReemplazo, TerminadoEnElCambioYUnDiaDeVentas) {
         // a table the interrupted run took away: the till sees the error
       }
     }
-    ASSERT_FALSE(vendidas.empty());
+    EXPECT_FALSE(vendidas.empty()) << "no sale could be made after the program ended";
+    if (vendidas.empty()) continue;
     ventasVivaAntes = SumasDeVentas();
     // The new restore's own start: what it compares with.
     FotoAntes();
