@@ -446,9 +446,10 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
 
     extraccion.QuitaReloj();
   }
-  // A replacement that failed put the current company back: the restored
-  // copy is not needed any more. (A failed merge keeps it, as its summary
-  // says, for the run that completes it.)
+  // A restore of everything but the sales that failed after its extraction
+  // left the live company as it was: the restored copy is not needed any
+  // more. (A failed merge keeps it, as its summary says, for the run that
+  // completes it.)
   if (!resultado && vista.ModoRestauracion() == Modo::ExceptuandoVentas)
     DescartaTemporal(rutaDestino, carpetaTemporal, !HayPasoDePrueba());
   if (resultado) {

@@ -476,6 +476,7 @@ TEST_F(FaltaReemplazo, TerminadoEnElCambioYUnDiaDeVentas) {
     QDir(Temporal()).removeRecursively();
     CreaEmpresaConDatos(Viva(), 1);
     FotoAntes();
+    const Listado anteriores = ArchivosDeEmpresa(CarpetaViva());
     Responde();
     Engine(Modo::ExceptuandoVentas, [&] {
       Guion().AlProcesar([&] {
@@ -483,6 +484,16 @@ TEST_F(FaltaReemplazo, TerminadoEnElCambioYUnDiaDeVentas) {
       });
     });
     ASSERT_TRUE(terminada);
+    // A program that vanished reports nothing; every file of the company is
+    // still whole, in its folder or in the set-aside one.
+    const Listado viva = ArchivosDeEmpresa(CarpetaViva()), apartada = ArchivosDeEmpresa(Apartado());
+    QStringList perdidos;
+    for (const auto& [archivo, datos] : anteriores) {
+      const auto en = [&](const Listado& l) { return l.count(archivo) && l.at(archivo) == datos; };
+      if (!en(viva) && !en(apartada)) perdidos << archivo;
+    }
+    EXPECT_TRUE(perdidos.isEmpty()) << perdidos.join(", ").toStdString();
+    CompruebaFalla(true, Guion().Textos().join('\n'), QString::fromLatin1(k.caso), perdidos.isEmpty());
     // A day of selling: each sale a header and its line, each committed by
     // the till on its own.
     std::vector<int> vendidas;
