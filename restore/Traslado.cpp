@@ -1,11 +1,10 @@
 #include "restore/Traslado.h"
 
 #include <QUrl>
-#include <set>
 
 #include "lib/Biblioteca.h"
 #include "lib/Errores.h"
-#include "lib/Interfaz.h"
+#include "restore/BaseTemporal.h"
 #include "restore/Ventas.h"
 
 namespace restaura {
@@ -265,6 +264,22 @@ ResultadoDeshacer Deshaz(ConexionPtr* cnnp, const Traslado& t, const CarpetasTra
       return r;
     }
     r.ventasConservadas << tabla;
+  }
+
+  // A temporary folder removed meanwhile is made again, as the restore's.
+  bool alguna = false;
+  for (const ArchivoTrasladado& a : t.nuevos) alguna = alguna || Esta(c.actual, a);
+  if (alguna && Biblioteca::Inodo(c.temporal) == 0) {
+    try {
+      Biblioteca::CreaCarpeta(c.temporal);
+      Biblioteca::IgualaDueno(c.temporal, c.datos);
+      MarcaBaseTemporal(c.temporal, c.datos);
+    } catch (const Falla& f) {
+      suelta();
+      r.estado = Deshecho::Detenida;
+      r.detalle = f.Descripcion();
+      return r;
+    }
   }
 
   // 4. The restored tables go back to the temporary folder, each table's

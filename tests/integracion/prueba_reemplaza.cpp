@@ -259,34 +259,55 @@ TEST_F(Reemplaza, LaMiradaDespuesDeEscribirDeshaceElReemplazo) {
   }
 }
 
-// The program ended while the restored files were taking the current
-// database's place: the next run finds the mark and puts the set-aside files
-// back before anything else.
+// The program ended while the current database was being set aside, or
+// once the restored files had taken its place (and then its temporary
+// database was removed by hand): the next run finds the mark and puts the
+// set-aside files back before anything else.
 TEST_F(Reemplaza, ReemplazoInterrumpidoSeDeshaceEnLaCorridaSiguiente) {
-  const Contenido antes = Archivos(Datos() + kActual);
-  const auto inodos = Inodos(Datos() + kActual);
-  Bases().cMiBase = kActual;
-  bool terminado = false;
-  try {
-    Guion().AlProcesar([&] {
-      // the table only the current database has is gone: it was dropped
-      if (!QFile::exists(Datos() + kActual + "/extra.frm") && QFile::exists(Marca())) throw FinAplicacion(9);
-    });
-    Corre();
-  } catch (const FinAplicacion&) {
-    terminado = true;
-  }
-  Guion().AlProcesar(nullptr);
-  ASSERT_TRUE(terminado);
-  ASSERT_NE(Archivos(Datos() + kActual), antes);
+  struct Caso {
+    const char* caso;
+    std::function<bool()> termina;
+    bool sinTemporal;
+  };
+  const Caso casos[] = {
+      // the table only the current database has is gone: it was set aside
+      {"al-apartar", [&] { return !QFile::exists(Datos() + kActual + "/extra.frm") && QFile::exists(Marca()); }, false},
+      {"ya-en-su-lugar",
+       [&] { return QFile::exists(Marca()) && QDir(Datos() + kTemporal).entryList({"*.frm"}, QDir::Files).isEmpty(); },
+       true},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.caso);
+    SetUp();
+    const Contenido antes = Archivos(Datos() + kActual);
+    const auto inodos = Inodos(Datos() + kActual);
+    Bases().cMiBase = kActual;
+    bool terminado = false;
+    try {
+      Guion().AlProcesar([&] {
+        if (k.termina()) throw FinAplicacion(9);
+      });
+      Corre();
+    } catch (const FinAplicacion&) {
+      terminado = true;
+    }
+    Guion().AlProcesar(nullptr);
+    ASSERT_TRUE(terminado);
+    ASSERT_NE(Archivos(Datos() + kActual), antes);
+    if (k.sinTemporal) {
+      ASSERT_TRUE(QDir(Datos() + kTemporal).removeRecursively());
+    }
 
-  Guion().Responde(Boton::Aceptar, "se repuso como estaba antes de ella");
-  EXPECT_TRUE(RecuperaReemplazoInterrumpido(vista));
-  CompruebaComoEstaba(antes, inodos);
-  // The interrupted run's temporary database goes too.
-  EXPECT_FALSE(QDir(Datos() + kTemporal).exists());
-  // Nothing left to undo.
-  EXPECT_TRUE(RecuperaReemplazoInterrumpido(vista));
+    Guion().Responde(Boton::Aceptar, "se repuso como estaba antes de ella");
+    EXPECT_TRUE(RecuperaReemplazoInterrumpido(vista));
+    CompruebaComoEstaba(antes, inodos);
+    // The interrupted run's temporary database goes too.
+    EXPECT_FALSE(QDir(Datos() + kTemporal).exists());
+    EXPECT_FALSE(QDir(Datos() + "dsh" + kActual).exists());
+    // Nothing left to undo.
+    EXPECT_TRUE(RecuperaReemplazoInterrumpido(vista));
+    libQTRM().CierraBdD(general);
+  }
 }
 
 // A mark that this program did not write (or that lost its end): nothing is
