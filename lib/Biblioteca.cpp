@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -196,6 +197,32 @@ QString Carpeta(const QString& ruta) {
   return ruta.left(k);
 }
 
+// ---- The data directory ----
+
+struct CarpetaDeDatos {
+  QString dada;     // as the settings give it, ending in "/"
+  QString resuelta; // the same, resolved once, ending in "/"
+};
+std::mutex gMutexDatos;
+CarpetaDeDatos gDatos;
+
+// A path below the data directory, with the directory's own part resolved
+// and the rest exactly as given; empty when the path lies elsewhere.
+QString BajoDatos(const QString& ruta) {
+  std::lock_guard<std::mutex> l(gMutexDatos);
+  if (gDatos.dada.isEmpty()) return {};
+  for (const QString* raiz : {&gDatos.dada, &gDatos.resuelta}) {
+    if (ruta.startsWith(*raiz)) return gDatos.resuelta + ruta.mid(raiz->size());
+    if (ruta.size() + 1 == raiz->size() && raiz->startsWith(ruta)) return gDatos.resuelta.chopped(1);
+  }
+  return {};
+}
+
+QString ConBarra(QString ruta) {
+  if (!ruta.isEmpty() && !ruta.endsWith(u'/')) ruta += u'/';
+  return ruta;
+}
+
 }  // namespace
 
 // ---- Names ----
@@ -213,8 +240,23 @@ bool Coincide(const QString& nombre, const QString& patron) {
   return false;
 }
 
+void FijaCarpetaDeDatos(const QString& ruta) {
+  CarpetaDeDatos d;
+  if (!ruta.isEmpty()) {
+    d.dada = ConBarra(ruta);
+    {
+      std::lock_guard<std::mutex> l(gMutexDatos);
+      gDatos = {};
+    }
+    d.resuelta = ConBarra(Resuelve(d.dada));
+  }
+  std::lock_guard<std::mutex> l(gMutexDatos);
+  gDatos = d;
+}
+
 QString Resuelve(const QString& ruta) {
   if (ruta.isEmpty()) return ruta;
+  if (const QString exacta = BajoDatos(ruta); !exacta.isEmpty()) return exacta;
   const QStringList partes = ruta.split(u'/');
   QString hecho;       // the path resolved so far
   bool perdido = false;  // once a component exists in no case, the rest is kept as given
@@ -358,8 +400,63 @@ std::int64_t EspacioLibre(const QString& ruta) {
 }
 
 void Mueve(const QString& origen, const QString& destino) {
-  if (::rename(Nativo(Resuelve(origen)).constData(), Nativo(Resuelve(destino)).constData()) != 0)
-    throw FallaDeErrno(errno, origen);
+  if (int err = ErrorProgramado(Operacion::Mover)) throw FallaDeErrno(err, origen);
+  const QByteArray o = Nativo(Resuelve(origen)), d = Nativo(Resuelve(destino));
+  if (::renameat2(AT_FDCWD, o.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0) return;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // A file system without the no-replace flag: look first.
+    struct stat st;
+    if (::lstat(d.constData(), &st) == 0) {
+      err = EEXIST;
+    } else if (::rename(o.constData(), d.constData()) == 0) {
+      return;
+    } else {
+      err = errno;
+    }
+  }
+  throw FallaDeErrno(err, err == EEXIST ? destino : origen);
+}
+
+std::vector<EntradaCarpeta> Entradas(const QString& carpeta) {
+  if (int err = ErrorProgramado(Operacion::Listar)) throw FallaDeErrno(err, carpeta);
+  std::vector<EntradaCarpeta> r;
+  QString c = Resuelve(carpeta);
+  while (c.size() > 1 && c.endsWith(u'/')) c.chop(1);
+  DIR* d = ::opendir(Nativo(c).constData());
+  if (!d) {
+    const int err = errno;
+    if (err == ENOENT) return r;
+    throw FallaDeErrno(err, carpeta);
+  }
+  const int fd = ::dirfd(d);
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    EntradaCarpeta en;
+    en.nombre = DeNativo(e->d_name);
+    struct stat st;
+    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      en.inodo = st.st_ino;
+      en.enlaces = st.st_nlink;
+      if (S_ISREG(st.st_mode)) en.tipo = EntradaCarpeta::Tipo::Archivo;
+      else if (S_ISDIR(st.st_mode)) en.tipo = EntradaCarpeta::Tipo::Carpeta;
+      else if (S_ISLNK(st.st_mode)) en.tipo = EntradaCarpeta::Tipo::Enlace;
+    }
+    r.push_back(std::move(en));
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(d);
+  if (err != 0) throw FallaDeErrno(err, carpeta);
+  std::sort(r.begin(), r.end(), [](const EntradaCarpeta& a, const EntradaCarpeta& b) { return a.nombre < b.nombre; });
+  return r;
+}
+
+std::uint64_t Inodo(const QString& ruta) {
+  struct stat st;
+  if (::lstat(Nativo(Resuelve(ruta)).constData(), &st) != 0) return 0;
+  return st.st_ino;
 }
 
 void BorraCarpetaVacia(const QString& ruta) {

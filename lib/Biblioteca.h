@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "lib/Errores.h"
 
@@ -19,7 +20,16 @@ enum Atributos : int { Normal = 0, Oculto = 2, Directorio = 16 };
 // A path resolved the Windows way: every component whose exact spelling does
 // not exist resolves to an existing entry differing only in case (ASCII and
 // Latin-1 letters). Components that exist in no case are kept as given.
+// Below the server's data directory (FijaCarpetaDeDatos) nothing resolves:
+// there a name is exactly the one given.
 QString Resuelve(const QString& ruta);
+
+// The server's data directory. A database folder is exactly the name the
+// server gives it: a folder beside it that differs only in case is someone
+// else's (a Windows copy, a leftover), and no lookup below this folder may
+// land on it. Names above it (and the backup medium, the product folder)
+// still resolve the Windows way. An empty path sets none.
+void FijaCarpetaDeDatos(const QString& ruta);
 
 // Names compared as Windows compares them (no regard to case).
 bool MismoNombre(const QString& a, const QString& b);
@@ -52,8 +62,26 @@ void Sincroniza(const QString& ruta);
 // Bytes an unprivileged writer may still use on the file system of `ruta`.
 // Throws Falla.
 std::int64_t EspacioLibre(const QString& ruta);
-// Renames an entry (file or folder) within one file system. Throws Falla.
+// Renames an entry (file, folder or link, never followed) within one file
+// system. An entry already at `destino` is never replaced: that is an error
+// (75), as is a destination on another file system. Throws Falla.
 void Mueve(const QString& origen, const QString& destino);
+
+// One entry of a folder as the file system holds it: exact name, what it
+// is (a link is a link, never what it points to) and its inode.
+struct EntradaCarpeta {
+  enum class Tipo { Archivo, Carpeta, Enlace, Otro };
+  QString nombre;
+  Tipo tipo = Tipo::Otro;
+  std::uint64_t inodo = 0;
+  std::uint64_t enlaces = 0;  // names the file has
+};
+// Every entry of a folder (hidden ones, folders, links and anything else),
+// sorted by name. A folder that does not exist gives none; one that cannot
+// be read throws Falla.
+std::vector<EntradaCarpeta> Entradas(const QString& carpeta);
+// The inode of an entry (a link's own), 0 when there is no such entry.
+std::uint64_t Inodo(const QString& ruta);
 // Removes an empty folder. Throws Falla.
 void BorraCarpetaVacia(const QString& ruta);
 

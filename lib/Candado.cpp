@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "lib/Biblioteca.h"
@@ -54,10 +55,39 @@ Candado::Resultado Candado::Toma(const QString& carpetaDatos) {
   error_.clear();
   ocupante_ = {};
   const QString ruta = Archivo(Biblioteca::Resuelve(carpetaDatos));
-  const bool nuevo = !Biblioteca::ExisteArchivo(ruta);
-  const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+  const QByteArray nativa = QFile::encodeName(ruta);
+  // The run writes into this file (its name and start, then nothing): it
+  // must be the data directory's own plain file. A link, or a second name
+  // of a file kept elsewhere, would have another file emptied.
+  struct stat antes;
+  bool nuevo = false;
+  int fd = -1;
+  if (::lstat(nativa.constData(), &antes) != 0) {
+    if (errno != ENOENT) {
+      error_ = TextoErrorDelSistema(errno);
+      return Resultado::Falla;
+    }
+    fd = ::open(nativa.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+    nuevo = fd >= 0;
+  } else if (!S_ISREG(antes.st_mode)) {
+    error_ = S_ISLNK(antes.st_mode) ? QStringLiteral("es un enlace, no un archivo") : QStringLiteral("no es un archivo");
+    return Resultado::Falla;
+  } else {
+    fd = ::open(nativa.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  }
   if (fd < 0) {
-    error_ = TextoErrorDelSistema(errno);
+    error_ = errno == ELOOP ? QStringLiteral("es un enlace, no un archivo") : TextoErrorDelSistema(errno);
+    return Resultado::Falla;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (!nuevo && st.st_ino != antes.st_ino)) {
+    ::close(fd);
+    error_ = QStringLiteral("no es un archivo");
+    return Resultado::Falla;
+  }
+  if (st.st_nlink != 1) {
+    ::close(fd);
+    error_ = QStringLiteral("es otro nombre de un archivo que tiene %1; quítelo de la carpeta de datos").arg(st.st_nlink);
     return Resultado::Falla;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -19,8 +19,10 @@ class Candado {
   enum class Resultado { Tomado, Ocupado, Falla };
 
   // Takes the lock of `carpetaDatos` without waiting. Ocupado: another run
-  // holds it (Dueno() says which); Falla: the lock file could not be opened
-  // (Error() says why). Nothing is written unless the lock is taken.
+  // holds it (Dueno() says which); Falla: the lock file could not be opened,
+  // or is not a plain file of its own (a link, or a second name of a file
+  // kept elsewhere, which the run would empty): Error() says why. Nothing
+  // is written unless the lock is taken.
   Resultado Toma(const QString& carpetaDatos);
   void Suelta();
   bool Tomado() const { return fd_ >= 0; }

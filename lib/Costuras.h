@@ -14,7 +14,7 @@
 namespace restaura::Biblioteca {
 
 // The file layer's operations a failure can be programmed for.
-enum class Operacion { Abrir, Leer, Escribir, Cerrar, Listar, CrearCarpeta, Borrar, Sincronizar };
+enum class Operacion { Abrir, Leer, Escribir, Cerrar, Listar, CrearCarpeta, Borrar, Sincronizar, Mover };
 
 }  // namespace restaura::Biblioteca
 

@@ -1,20 +1,23 @@
 #include "restore/ReemplazaBase.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
+#include <set>
 
 #include "db/TempDeODBC.h"
 #include "lib/BasesDD.h"
-
 #include "lib/Biblioteca.h"
+#include "lib/Bitacora.h"
+#include "lib/EmpresaActual.h"
 #include "lib/Errores.h"
 #include "lib/Interfaz.h"
+#include "lib/Nombres.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
-#include "lib/EmpresaActual.h"
-#include "lib/Nombres.h"
+#include "restore/BaseTemporal.h"
+#include "restore/RevisaTablas.h"
+#include "restore/Traslado.h"
 #include "restore/Ventas.h"
 
 namespace restaura {
@@ -24,151 +27,228 @@ namespace {
 const QString kTitulo = QStringLiteral("Error al copiar información");
 
 void Informa(const QString& texto) { UI().Mensaje(texto, kTitulo, Icono::Critico); }
+void Avisa(const QString& texto) { UI().Mensaje(texto, QStringLiteral("Atención"), Icono::Informacion); }
 
-QString TextoFalla(const Falla& f) {
-  return TextoError(f, FormaNumero::ComoTexto);
-}
+QString TextoFalla(const Falla& f) { return TextoError(f, FormaNumero::ComoTexto); }
 
-// Set-aside folders filled in this run (paths compared without regard to
-// case, as the data directory's names are), each with the names of the files
-// it received: what the current database held before the run.
+using Tipo = Biblioteca::EntradaCarpeta::Tipo;
+
+QString En(const QString& carpeta, const QString& nombre) { return carpeta + QLatin1Char('/') + nombre; }
+
+// Set-aside folders filled in this run (paths in lower case), each with the
+// names of the files it received: what the current database held before
+// the run.
 std::map<QString, QStringList>& Apartados() {
   static std::map<QString, QStringList> apartados;
   return apartados;
 }
 
-// Written in the set-aside folder while the current database is missing or
-// half replaced, with the names of the files set aside, one a line. Hidden,
-// so that no listing of plain files copies it. A run that finds it knows an
-// earlier replacement never finished.
-const QString kMarca = QStringLiteral(".reemplazo-en-curso");
-
-// Hidden folder of the set-aside folder: what a later company of the same
-// run replaces (the company an earlier one restored), kept so that a failure
-// undoes only that company. The mark then names it in its first line.
-const QString kPrevia = QStringLiteral(".empresa-previa");
-const QString kMarcaPrevia = QStringLiteral("@") + kPrevia;
-
-// The folder a replacement that did not finish takes the company back from,
-// and the names of its files, as the mark says.
-QString FuenteDeMarca(const QString& apartado, QStringList& nombres) {
-  if (nombres.isEmpty() || nombres.front() != kMarcaPrevia) return apartado;
-  nombres.removeFirst();
-  return apartado + QLatin1Char('/') + kPrevia;
-}
-
-// Empties and removes the hidden folder of the previous company (best effort:
-// the next run empties it again before use).
-void QuitaPrevia(const QString& apartado) {
-  const QString previa = apartado + QLatin1Char('/') + kPrevia;
-  try {
-    if (!Biblioteca::ExisteCarpeta(previa)) return;
-    for (const QString& n : Biblioteca::Lista(previa + QStringLiteral("/*.*"), Biblioteca::Normal | Biblioteca::Oculto))
-      Biblioteca::Borra(previa + QLatin1Char('/') + n);
-    Biblioteca::BorraCarpetaVacia(previa);
-  } catch (const Falla&) {
-  }
-}
-
-void EscribeMarca(const QString& apartado, const QStringList& nombres) {
-  Biblioteca::Archivo marca;
-  marca.Abre(apartado + QLatin1Char('/') + kMarca, Biblioteca::Archivo::Modo::Escritura);
-  const QByteArray texto = nombres.join(QLatin1Char('\n')).toUtf8() + '\n';
-  marca.Escribe(texto.constData(), texto.size());
-  marca.Cierra();
-}
-
-QStringList LeeMarca(const QString& apartado) {
-  QFile f(Biblioteca::Resuelve(apartado + QLatin1Char('/') + kMarca));
-  if (!f.open(QIODevice::ReadOnly))
-    throw Falla(NumError::ArchivoNoEncontrado, QStringLiteral("No se pudo leer ") + f.fileName());
-  QStringList nombres;
-  for (const QByteArray& l : f.readAll().split('\n'))
-    if (!l.isEmpty()) nombres << QString::fromUtf8(l);
-  return nombres;
-}
-
-bool QuitaMarca(const QString& apartado) {
-  try {
-    Biblioteca::Borra(apartado + QLatin1Char('/') + kMarca);
-    return true;
-  } catch (const Falla& f) {
-    Informa(TextoFalla(f));
-    return false;
-  }
-}
-
 // The former database's folders must be real folders of the data directory:
-// a link would carry its files, or the set-aside copy, somewhere else.
-bool EsEnlace(QString carpeta) {
-  carpeta = Biblioteca::Resuelve(carpeta);
-  while (carpeta.size() > 1 && carpeta.endsWith(QLatin1Char('/'))) carpeta.chop(1);
-  return QFileInfo(carpeta).isSymLink();
+// a link would carry its files, or the set-aside ones, somewhere else.
+bool EsEnlace(const QString& carpeta) {
+  return Biblioteca::Inodo(carpeta) != 0 && QFileInfo(carpeta).isSymLink();
 }
-
-QString Id(QString nombre) {
-  nombre.replace(QLatin1String("`"), QLatin1String("``"));
-  return QLatin1Char('`') + nombre + QLatin1Char('`');
-}
-
 
 // Creates one folder level in the data directory, owned as the directory is.
 void CreaEnDatos(const QString& carpeta, const QString& rutaDestino) {
   if (Biblioteca::ExisteCarpeta(carpeta)) return;
   Biblioteca::CreaCarpeta(carpeta);
-  Biblioteca::IgualaDueno(Biblioteca::Resuelve(carpeta), rutaDestino);
+  Biblioteca::IgualaDueno(carpeta, rutaDestino);
 }
 
-// Copies every plain file of `origen` into `destino` (created when missing).
-// False when some file was not copied whole (Copia reported it); listing and
-// folder errors are thrown.
-// Copies the files `nombres` of `origen` into `destino`, each taking the data
-// directory's owner. False when some file was not copied whole.
-bool CopiaArchivos(const QString& origen, const QString& destino, const QStringList& nombres,
-                   const QString& rutaDestino) {
-  bool entera = true;
-  for (const QString& n : nombres) {
-    const QString a = destino + QLatin1Char('/') + n;
-    if (!libQTRM().Copia(origen + QLatin1Char('/') + n, a, false, nullptr)) {
-      entera = false;
+// A table of a database, as the server lists it.
+struct TablaDelServidor {
+  QString nombre, tipo, motor;
+};
+
+std::vector<TablaDelServidor> TablasDelServidor(ConexionPtr& cnn, const QString& base) {
+  std::vector<TablaDelServidor> tablas;
+  ResultadoPtr r = Cnn(cnn).Ejecuta(
+      QStringLiteral("Select TABLE_NAME, TABLE_TYPE, ifnull(ENGINE, '') from information_schema.TABLES "
+                     "where TABLE_SCHEMA = %1 order by TABLE_NAME")
+          .arg(Cnn(cnn).Literal(base)));
+  if (r && r->Filas() > 0) {
+    r->Primero();
+    for (const std::vector<QString>& f : r->LeeFilas()) tablas.push_back({f.at(0).toLower(), f.at(1), f.at(2)});
+  }
+  return tablas;
+}
+
+// The table a file of a database folder belongs to, by the names the
+// server gives a MyISAM table's files; empty for any other file.
+QString TablaDeArchivo(const QString& archivo, const std::set<QString>& tablas) {
+  const qsizetype punto = archivo.lastIndexOf(QLatin1Char('.'));
+  if (punto <= 0) return {};
+  const QString ext = archivo.mid(punto + 1);
+  const QString tabla = archivo.left(punto);
+  if (ext != QLatin1String("frm") && ext != QLatin1String("MYD") && ext != QLatin1String("MYI")) return {};
+  return tablas.count(tabla) ? tabla : QString();
+}
+
+// Names the replacement keeps in a set-aside folder for itself.
+bool EsNombrePropio(const QString& nombre) {
+  return nombre == NombreMarcaReemplazo() || nombre == NombreMarcaReemplazo() + QStringLiteral(".nueva") ||
+         nombre == NombreCarpetaPrevia() || nombre == NombreCarpetaAnterior();
+}
+
+// The current database's entries in the order they are set aside: each
+// table's files (definition first), then every other entry (a stray file,
+// a subfolder, a link, a copy such as "tickets - copia.MYD"), except the
+// database's own options (db.opt), which stay with it.
+std::vector<ArchivoTrasladado> EntradasViejas(const QString& carpeta, const std::set<QString>& tablas) {
+  std::vector<ArchivoTrasladado> deTablas, otras;
+  for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(carpeta)) {
+    if (e.nombre == QLatin1String("db.opt")) continue;
+    if (EsNombrePropio(e.nombre))
+      throw Falla(NumError::AccesoRuta, QStringLiteral("'%1' tiene el nombre de un archivo de la restauración")
+                                            .arg(En(carpeta, e.nombre)));
+    const QString tabla = TablaDeArchivo(e.nombre, tablas);
+    if (tabla.isEmpty()) {
+      otras.push_back({e.nombre, e.inodo, {}});
       continue;
     }
-    Biblioteca::IgualaDueno(Biblioteca::Resuelve(a), rutaDestino);
+    // The server deletes what a link points to when it drops its table.
+    if (e.tipo != Tipo::Archivo)
+      throw Falla(NumError::AccesoRuta, QStringLiteral("'%1', de la tabla '%2', es un enlace o no es un archivo")
+                                            .arg(En(carpeta, e.nombre), tabla));
+    deTablas.push_back({e.nombre, e.inodo, tabla});
   }
-  return entera;
+  std::stable_sort(deTablas.begin(), deTablas.end(), [](const ArchivoTrasladado& a, const ArchivoTrasladado& b) {
+    if (a.tabla != b.tabla) return a.tabla < b.tabla;
+    return a.nombre.endsWith(QLatin1String(".frm")) && !b.nombre.endsWith(QLatin1String(".frm"));
+  });
+  deTablas.insert(deTablas.end(), otras.begin(), otras.end());
+  return deTablas;
 }
 
-bool CopiaCarpeta(const QString& origen, const QString& destino, const QString& rutaDestino) {
-  CreaEnDatos(destino, rutaDestino);
-  return CopiaArchivos(origen, destino, Biblioteca::Lista(origen + QStringLiteral("/*.*"), Biblioteca::Normal),
-                       rutaDestino);
+// The restored database's files in the order they go in: each table's
+// files with its definition last, then the other plain files. Hidden
+// files, links, subfolders ("reportes"), the restore's mark and the
+// server's db.opt stay in the temporary folder.
+std::vector<ArchivoTrasladado> ArchivosNuevos(const QString& carpeta, const std::set<QString>& tablas) {
+  std::vector<ArchivoTrasladado> deTablas, otras;
+  for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(carpeta)) {
+    if (e.tipo != Tipo::Archivo || e.nombre.startsWith(QLatin1Char('.')) || e.nombre == MarcaDeBaseTemporal() ||
+        e.nombre == QLatin1String("db.opt"))
+      continue;
+    const QString tabla = TablaDeArchivo(e.nombre, tablas);
+    (tabla.isEmpty() ? otras : deTablas).push_back({e.nombre, e.inodo, tabla});
+  }
+  std::stable_sort(deTablas.begin(), deTablas.end(), [](const ArchivoTrasladado& a, const ArchivoTrasladado& b) {
+    if (a.tabla != b.tabla) return a.tabla < b.tabla;
+    return !a.nombre.endsWith(QLatin1String(".frm")) && b.nombre.endsWith(QLatin1String(".frm"));
+  });
+  deTablas.insert(deTablas.end(), otras.begin(), otras.end());
+  return deTablas;
 }
 
-// Puts the current database back as it was set aside: the server lets go of
-// its tables, the folder loses whatever it holds now, and the set-aside files
-// named in `nombres` come back. False (reported) when that failed too.
-bool PonDeVuelta(ConexionPtr& cnn, const QString& apartado, const QString& actual,
-                 const QStringList& nombres, const QString& rutaDestino) {
+QByteArray LeeEntero(const QString& ruta) {
+  Biblioteca::Archivo a;
+  a.Abre(ruta, Biblioteca::Archivo::Modo::Lectura);
+  QByteArray b(static_cast<qsizetype>(a.Longitud()), '\0');
+  a.Lee(b.data(), b.size());
+  return b;
+}
+
+// Empties a hidden folder of the set-aside folder once it is no longer
+// needed: its files go (they were the set-aside folder's, replaced as a
+// copy would have overwritten them), a subfolder goes back beside the
+// other set-aside entries under a free name. Best effort: the next run
+// empties it again before using it.
+void VaciaOculta(const QString& carpeta, const QString& apartado, const QString& rutaDestino) {
   try {
-    cnn->Ejecuta(QStringLiteral("Flush tables"));
-    CreaEnDatos(actual, rutaDestino);
-    for (const QString& n : Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal))
-      Biblioteca::Borra(actual + QLatin1Char('/') + n);
-    const bool entera = CopiaArchivos(apartado, actual, nombres, rutaDestino);
-    cnn->Ejecuta(QStringLiteral("Flush tables"));
-    return entera;
-  } catch (const Falla& f) {
-    Informa(TextoFalla(f));
-    return false;
+    if (Biblioteca::Inodo(carpeta) == 0) return;
+    for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(carpeta)) {
+      if (e.tipo == Tipo::Carpeta) ApartaEntrada(En(carpeta, e.nombre), apartado, rutaDestino);
+      else Biblioteca::Borra(En(carpeta, e.nombre));
+    }
+    Biblioteca::BorraCarpetaVacia(carpeta);
+  } catch (const Falla&) {
   }
 }
 
-// Copies, with progress, the files of `origen` that `destino` lacks (both end
-// in "/"). False when a copy was not whole.
+// What an undo that the run itself made says.
+void InformaDeshecho(const ResultadoDeshacer& d, const Traslado& t, const CarpetasTraslado& c) {
+  if (d.estado == Deshecho::Repuesta) {
+    QString texto = QStringLiteral("La base de datos 'XXX' quedó como estaba.").replace(QStringLiteral("XXX"), t.actual);
+    if (!d.ventasConservadas.isEmpty())
+      texto += Rellena(QStringLiteral(" Conserva las ventas que se registraron mientras la empresa restaurada estaba "
+                                      "en su lugar (tablas: TTT); los archivos anteriores de esas tablas quedaron en "
+                                      "'AAA'."),
+                       {{QStringLiteral("TTT"), d.ventasConservadas.join(QStringLiteral(", "))},
+                        {QStringLiteral("AAA"), c.fuente}});
+    if (!d.problemas.empty())
+      texto += QStringLiteral("\rAl revisarla:\r") + TextoProblemas(d.problemas);
+    else if (!d.revisada)
+      texto += QStringLiteral(" No se pudo revisar: el servidor no responde.");
+    Informa(texto);
+    return;
+  }
+  Informa(Rellena(QStringLiteral("La base de datos 'XXX' no pudo quedar como estaba: DDD\rNo se tocó nada más. Los "
+                                 "archivos anteriores que no volvieron están en 'AAA'; los de la empresa restaurada "
+                                 "que no salieron siguen en 'XXX' y los demás en 'TTT'. La próxima restauración "
+                                 "volverá a intentar reponerla (marca 'MMM')."),
+                  {{QStringLiteral("XXX"), t.actual},
+                   {QStringLiteral("DDD"), d.detalle},
+                   {QStringLiteral("AAA"), c.fuente},
+                   {QStringLiteral("TTT"), c.temporal},
+                   {QStringLiteral("MMM"), En(c.apartado, NombreMarcaReemplazo())}}));
+}
+
+// The restored report files go beside the former database's files, so that
+// they are kept and the temporary database can be dropped whole. A report
+// of the same name that an earlier run set aside is replaced.
+void ApartaReportes(const QString& temporal, const QString& apartado, const QString& rutaDestino) {
+  const QString reportes = En(temporal, QStringLiteral("reportes"));
+  if (!Biblioteca::ExisteCarpeta(reportes) || QFileInfo(reportes).isSymLink()) return;
+  const QString destino = En(apartado, QStringLiteral("reportes"));
+  CreaEnDatos(destino, rutaDestino);
+  for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(reportes)) {
+    if (e.tipo == Tipo::Carpeta) {
+      ApartaEntrada(En(reportes, e.nombre), destino, rutaDestino);
+      continue;
+    }
+    const QString a = En(destino, e.nombre);
+    if (Biblioteca::Inodo(a) != 0 && !Biblioteca::ExisteCarpeta(a)) Biblioteca::Borra(a);
+    if (Biblioteca::Inodo(a) != 0) {
+      ApartaEntrada(En(reportes, e.nombre), destino, rutaDestino);
+      continue;
+    }
+    Biblioteca::Mueve(En(reportes, e.nombre), a);
+  }
+  Biblioteca::BorraCarpetaVacia(reportes);
+}
+
+// Drops the temporary database once the restored company took its files:
+// what stays in its folder (hidden files of the backup, links) goes, a
+// subfolder that someone put there is set aside with the former files, and
+// the server drops the rest (the restore's mark with it).
+void BorraTemporal(ConexionPtr& cnn, const QString& stTemporal, const QString& temporal, const QString& apartado,
+                   const QString& rutaDestino) {
+  if (!EsBaseTemporalPropia(temporal))
+    throw Falla(NumError::AccesoRuta, TextoBaseTemporalAjena(temporal));
+  for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(temporal)) {
+    if (e.nombre == MarcaDeBaseTemporal() || e.nombre == QLatin1String("db.opt")) continue;
+    if (e.tipo == Tipo::Carpeta) {
+      const QString a = ApartaEntrada(En(temporal, e.nombre), apartado, rutaDestino);
+      AnotaBitacora(QStringLiteral("La carpeta '%1' de la base de datos temporal se apartó en '%2'.").arg(e.nombre, a), 2);
+    } else if (e.tipo != Tipo::Archivo || e.nombre.startsWith(QLatin1Char('.'))) {
+      Biblioteca::Borra(En(temporal, e.nombre));
+    }
+  }
+  cnn->Ejecuta(QStringLiteral("Drop database ") + Identificador(stTemporal));
+}
+
+// Copies, with progress, the files of `origen` that `destino` lacks (both
+// end in "/"), each first under a hidden name and then renamed into place,
+// a table's definition last: the server sees each table whole or not at
+// all. The names of the tables copied go to `copiadas`. False when a copy
+// was not whole (reported, and nothing of it left).
 bool CopiaFaltantes(VistaRestaura& vista, const QString& origen, const QString& destino,
-                    const QString& rutaDestino) {
+                    const QString& rutaDestino, QStringList& copiadas) {
   const LibQTRM& L = libQTRM();
   const QStringList nombres = Biblioteca::Lista(origen + QStringLiteral("*.*"), Biblioteca::Normal);
+  std::vector<QString> porPoner;
   bool entera = true;
   for (const QString& n : nombres) {
     vista.PonTexto(Control::Label6, n);
@@ -176,98 +256,82 @@ bool CopiaFaltantes(VistaRestaura& vista, const QString& origen, const QString& 
     CuadroPorcentaje& barra = vista.Barra(Control::Porcen1);
     int p = 0;
     L.BarraPorcentaje(barra, p);
-    if (L.Copia(origen + n, destino + n, true, &barra)) {
-      Biblioteca::IgualaDueno(Biblioteca::Resuelve(destino + n), rutaDestino);
+    const QString oculto = destino + QStringLiteral(".restaura-copia-") + n;
+    if (L.Copia(origen + n, oculto, true, &barra)) {
+      Biblioteca::IgualaDueno(oculto, rutaDestino);
+      porPoner.push_back(n);
     } else {
       entera = false;
+      try {
+        if (Biblioteca::Inodo(oculto) != 0) Biblioteca::Borra(oculto);
+      } catch (const Falla&) {
+      }
     }
     p = 100;
     L.BarraPorcentaje(barra, p);
   }
+  std::stable_sort(porPoner.begin(), porPoner.end(), [](const QString& a, const QString& b) {
+    return !a.endsWith(QLatin1String(".frm"), Qt::CaseInsensitive) && b.endsWith(QLatin1String(".frm"), Qt::CaseInsensitive);
+  });
+  for (const QString& n : porPoner) {
+    Biblioteca::Mueve(destino + QStringLiteral(".restaura-copia-") + n, destino + n);
+    if (n.endsWith(QLatin1String(".frm"))) copiadas << n.chopped(4).toLower();
+  }
   return entera;
 }
 
-// The restored report files go beside the former database's files, so that
-// they are kept and the temporary database's folder can be dropped whole.
-void ApartaReportes(const QString& temporal, const QString& apartado, const QString& rutaDestino) {
-  const QString reportes = Biblioteca::Resuelve(temporal + QStringLiteral("/reportes"));
-  if (!Biblioteca::ExisteCarpeta(reportes)) return;
-  const QString destino = apartado + QStringLiteral("/reportes");
-  CreaEnDatos(destino, rutaDestino);
-  bool entera = true;
-  for (const QString& n : Biblioteca::Lista(reportes + QStringLiteral("/*.*"),
-                                            Biblioteca::Normal | Biblioteca::Oculto)) {
-    const QString a = destino + QLatin1Char('/') + n;
-    if (!libQTRM().Copia(reportes + QLatin1Char('/') + n, a, false, nullptr)) {
-      entera = false;
-      continue;
-    }
-    Biblioteca::IgualaDueno(Biblioteca::Resuelve(a), rutaDestino);
-    Biblioteca::Borra(reportes + QLatin1Char('/') + n);
-  }
-  if (!entera || !QDir().rmdir(reportes))
-    throw Falla(NumError::AccesoRuta, QStringLiteral("No se pudo vaciar la carpeta '") + reportes +
-                                          QStringLiteral("' de los reportes restaurados"));
-}
-
-// Files the server keeps for a database or its tables; anything else in a
-// database folder is a stray file "Drop database" leaves behind.
-bool EsArchivoDelServidor(const QString& nombre) {
-  static const QStringList extensiones = {QStringLiteral("frm"), QStringLiteral("myd"), QStringLiteral("myi"),
-                                          QStringLiteral("opt"), QStringLiteral("trg"), QStringLiteral("trn"),
-                                          QStringLiteral("par"), QStringLiteral("arz"), QStringLiteral("arm"),
-                                          QStringLiteral("mad"), QStringLiteral("mai"), QStringLiteral("ibd"),
-                                          QStringLiteral("isl"), QStringLiteral("cfg")};
-  const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
-  return punto >= 0 && extensiones.contains(nombre.mid(punto + 1).toLower());
-}
-
-// Drops a database. "Drop database" removes every table and then fails
-// (1010) when the folder holds files it does not know (Thumbs.db,
-// desktop.ini, a text file, a subfolder): with no table left the drop has
-// done its work, so those files go too and the folder with them. With
-// `apartado`, what the set-aside folder does not hold yet is moved there
-// (a file it holds is the copy already set aside); without it they are
-// deleted (the temporary database's own files, already copied). Any other
-// failure, or a table still there, is thrown.
-void BorraBase(ConexionPtr& cnn, const QString& nombre, const QString& carpeta, const QString& apartado) {
+// The general database gets back the files its restored backup lacked;
+// then every table copied must open and hold the rows of the one it was
+// copied from. A table that does not is taken out again (its name was
+// missing before) and named.
+bool CompletaGeneral(VistaRestaura& vista, ConexionPtr& cnn, const QString& ruta, const QString& restaurada) {
+  const QString origen = ruta + QStringLiteral("dsh") + restaurada + QLatin1Char('/');
+  const QString destino = ruta + restaurada + QLatin1Char('/');
+  QStringList copiadas;
   try {
-    cnn->Ejecuta(QStringLiteral("Drop database ") + Id(nombre));
-    return;
-  } catch (const Falla&) {
-    if (!Biblioteca::ExisteCarpeta(carpeta)) throw;
-    const QStringList quedan =
-        Biblioteca::Lista(carpeta + QStringLiteral("/*.*"), Biblioteca::Normal | Biblioteca::Oculto | Biblioteca::Directorio);
-    for (const QString& n : quedan)
-      if (EsArchivoDelServidor(n)) throw;
-    for (const QString& n : quedan) {
-      const QString de = carpeta + QLatin1Char('/') + n;
-      const bool esCarpeta = Biblioteca::ExisteCarpeta(de);
-      if (apartado.isEmpty()) {
-        if (esCarpeta) throw;
-        Biblioteca::Borra(de);
-        continue;
-      }
-      QString a = apartado + QLatin1Char('/') + n;
-      if (!esCarpeta && Biblioteca::ExisteArchivo(a)) {
-        Biblioteca::Borra(de);
-        continue;
-      }
-      for (int i = 2; Biblioteca::ExisteArchivo(a) || Biblioteca::ExisteCarpeta(a); ++i)
-        a = apartado + QLatin1Char('/') + n + QStringLiteral(" (%1)").arg(i);
-      Biblioteca::Mueve(de, a);
-    }
-    Biblioteca::BorraCarpetaVacia(carpeta);
+    if (!EsNombreSimple(restaurada))
+      throw Falla(NumError::NombreIncorrecto, QStringLiteral("Nombre de archivo incorrecto: ") + NombreVisible(restaurada));
+    if (!CopiaFaltantes(vista, origen, destino, ruta, copiadas)) return false;
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
+    return false;
   }
-}
-
-// Writes the files `nombres` of `carpeta`, the folder itself and the data
-// directory's entry of it through to the disk: what the next step relies on
-// must survive a power cut.
-void SincronizaCarpeta(const QString& carpeta, const QStringList& nombres, const QString& rutaDestino) {
-  for (const QString& n : nombres) Biblioteca::Sincroniza(carpeta + QLatin1Char('/') + n);
-  Biblioteca::Sincroniza(carpeta);
-  Biblioteca::Sincroniza(rutaDestino);
+  if (copiadas.isEmpty()) return true;
+  // Each table copied holds the rows of the set-aside one; one the server
+  // cannot count there is only opened and checked.
+  ConteoTablas esperado;
+  for (const QString& t : copiadas) {
+    try {
+      esperado[t] = CuentaTabla(cnn, QStringLiteral("dsh") + restaurada, t);
+    } catch (const Falla&) {
+      try {
+        esperado[t] = CuentaTabla(cnn, restaurada, t);
+      } catch (const Falla&) {
+        esperado[t] = -1;
+      }
+    }
+  }
+  std::vector<ProblemaTabla> problemas;
+  for (const ProblemaTabla& p : RevisaTablasPuestas(cnn, restaurada, esperado, Revision::Completa))
+    if (copiadas.contains(p.tabla)) problemas.push_back(p);
+  if (problemas.empty()) return true;
+  for (const ProblemaTabla& p : problemas)
+    for (const char* ext : {".frm", ".MYD", ".MYI"}) {
+      try {
+        const QString a = destino + p.tabla + QLatin1String(ext);
+        if (Biblioteca::Inodo(a) != 0) Biblioteca::Borra(a);
+      } catch (const Falla&) {
+      }
+    }
+  try {
+    cnn->Ejecuta(QStringLiteral("Flush tables"));
+  } catch (const Falla&) {
+  }
+  Informa(QStringLiteral("Las tablas que se copiaron a la base de datos 'XXX' desde sus archivos apartados no se "
+                         "pueden usar y se quitaron:\r")
+              .replace(QStringLiteral("XXX"), restaurada) +
+          TextoProblemas(problemas));
+  return false;
 }
 
 }  // namespace
@@ -276,49 +340,104 @@ void IniciaApartados() { Apartados().clear(); }
 
 bool ReemplazoPendiente(const QString& rutaDestino) {
   const QString base = EmpresaActual();
-  return !base.isEmpty() &&
-         Biblioteca::ExisteArchivo(rutaDestino + QStringLiteral("dsh") + base + QLatin1Char('/') + kMarca);
+  return !base.isEmpty() && HayMarca(rutaDestino + QStringLiteral("dsh") + base);
+}
+
+void AvisaCarpetasGemelas(VistaRestaura& vista) {
+  const QString ruta = vista.RutaDestino();
+  const QString base = EmpresaActual();
+  static const QRegularExpression temporal(QStringLiteral("^temporalita[0-9]+$"));
+  QStringList gemelas;
+  try {
+    for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(ruta)) {
+      const QString propia = e.nombre.toLower();
+      if (propia == e.nombre) continue;
+      const bool usada = temporal.match(propia).hasMatch() ||
+                         (!base.isEmpty() && (Biblioteca::MismoNombre(e.nombre, base) ||
+                                              Biblioteca::MismoNombre(e.nombre, QStringLiteral("dsh") + base)));
+      if (!usada) continue;
+      const QString nombre = temporal.match(propia).hasMatch() ? propia
+                             : Biblioteca::MismoNombre(e.nombre, base) ? base
+                                                                      : QStringLiteral("dsh") + base;
+      if (nombre != e.nombre) gemelas << QStringLiteral("'%1' (junto a '%2')").arg(NombreVisible(e.nombre), nombre);
+    }
+  } catch (const Falla&) {
+    return;  // the restore itself reports a data directory it cannot read
+  }
+  if (gemelas.isEmpty()) return;
+  Avisa(Rellena(QStringLiteral("En la carpeta de datos 'XXX' hay carpetas cuyo nombre solo difiere en mayúsculas del "
+                               "de una que usa la restauración: GGG. El servidor no las usa, así que no son de la "
+                               "empresa: la restauración no las tocará."),
+                {{QStringLiteral("XXX"), ruta}, {QStringLiteral("GGG"), gemelas.join(QStringLiteral(", "))}}));
 }
 
 bool RecuperaReemplazoInterrumpido(VistaRestaura& vista) {
   const QString base = EmpresaActual();
   if (base.isEmpty()) return true;  // the restore itself refuses it
   const QString ruta = vista.RutaDestino();
+  Biblioteca::FijaCarpetaDeDatos(ruta);
   const QString apartado = ruta + QStringLiteral("dsh") + base;
-  if (!Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) return true;
+  if (!HayMarca(apartado)) return true;
   const QString actual = ruta + base;
-  const QString dondeEstan = Rellena(QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'."),
-                                         {{QStringLiteral("XXX"), base}, {QStringLiteral("YYY"), apartado}});
+  const QString marca = En(apartado, NombreMarcaReemplazo());
   if (EsEnlace(actual) || EsEnlace(apartado)) {
     Informa(Rellena(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; no se restaurará nada."),
                     {{QStringLiteral("XXX"), actual}, {QStringLiteral("YYY"), apartado}}));
     return false;
   }
-  bool repuesta = false;
+  Traslado t;
   try {
-    QStringList nombres = LeeMarca(apartado);
-    const QString fuente = FuenteDeMarca(apartado, nombres);
-    ConexionPtr cnn;
-    QString general;
-    ConectaBdD(cnn, Bases().Conexion(), general);
-    repuesta = PonDeVuelta(cnn, fuente, actual, nombres, ruta);
-    if (repuesta) repuesta = QuitaMarca(apartado);
-    libQTRM().CierraBdD(cnn);
+    t = LeeMarca(apartado);
+    if (t.actual != base)
+      throw Falla(NumError::NombreIncorrecto, QStringLiteral("La marca '%1' es de la base de datos '%2'").arg(marca, t.actual));
   } catch (const Falla& f) {
-    Informa(TextoFalla(f));
-    repuesta = false;
-  }
-  if (!repuesta) {
-    Informa(QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó y no se pudo "
-                           "reponer; no se restaurará nada.")
-                .replace(QStringLiteral("XXX"), base) +
-            dondeEstan);
+    Informa(Rellena(QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó y no se sabe qué "
+                                   "dejó: DDD\rNo se tocó nada. Sus archivos anteriores están en 'YYY'. Cuando la "
+                                   "base de datos 'XXX' esté como debe, borre 'MMM'. No se restaurará nada."),
+                    {{QStringLiteral("XXX"), base},
+                     {QStringLiteral("DDD"), f.Descripcion()},
+                     {QStringLiteral("YYY"), apartado},
+                     {QStringLiteral("MMM"), marca}}));
     return false;
   }
-  UI().Mensaje(QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó; "
-                              "la base de datos se repuso como estaba antes de ella.")
-                   .replace(QStringLiteral("XXX"), base),
-               QStringLiteral("Atención"), Icono::Informacion);
+  const CarpetasTraslado c = CarpetasDe(ruta, t);
+  ConexionPtr cnn;
+  // Any database will do: every statement names its tables in full.
+  QString base0 = QStringLiteral("information_schema");
+  ConectaBdD(cnn, Bases().Conexion(), base0);
+  const ResultadoDeshacer d = Deshaz(&cnn, t, c);
+  if (d.estado == Deshecho::Repuesta) DescartaBaseTemporal(c.temporal, &cnn);
+  try {
+    if (cnn && cnn->Abierta()) libQTRM().CierraBdD(cnn);
+  } catch (const Falla&) {
+  }
+  if (d.estado != Deshecho::Repuesta) {
+    Informa(Rellena(QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó y no se pudo "
+                                   "reponer: DDD\rNo se tocó nada más: la base de datos 'XXX' tiene lo que esa "
+                                   "restauración dejó en ella; sus archivos anteriores están en 'AAA' y los de la "
+                                   "empresa que se restauraba en 'TTT'. La próxima restauración volverá a intentarlo; "
+                                   "si la base de datos 'XXX' está bien así, borre 'MMM'. No se restaurará nada."),
+                    {{QStringLiteral("XXX"), base},
+                     {QStringLiteral("DDD"), d.detalle},
+                     {QStringLiteral("AAA"), c.fuente},
+                     {QStringLiteral("TTT"), c.temporal},
+                     {QStringLiteral("MMM"), marca}}));
+    return false;
+  }
+  QString texto = QStringLiteral("Una restauración anterior de la base de datos 'XXX' no terminó; la base de datos se "
+                                 "repuso como estaba antes de ella.")
+                      .replace(QStringLiteral("XXX"), base);
+  if (!d.ventasConservadas.isEmpty())
+    texto += Rellena(QStringLiteral(" Conserva las ventas que se registraron desde entonces (tablas: TTT); los "
+                                    "archivos que esas tablas tenían antes quedaron en 'AAA'."),
+                     {{QStringLiteral("TTT"), d.ventasConservadas.join(QStringLiteral(", "))},
+                      {QStringLiteral("AAA"), c.fuente}});
+  if (!d.problemas.empty()) {
+    Informa(texto + QStringLiteral("\rAl revisarla:\r") + TextoProblemas(d.problemas) +
+            QStringLiteral("\rNo se restaurará nada."));
+    return false;
+  }
+  UI().Mensaje(texto, QStringLiteral("Atención"), Icono::Informacion);
   return true;
 }
 
@@ -330,11 +449,15 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
                 .replace(QStringLiteral("XXX"), NombreVisible(EsNombreSimple(stActual) ? stTemporal : stActual)));
     return false;
   }
-  const QString actual = ruta + stActual;
-  const QString apartado = ruta + QStringLiteral("dsh") + stActual;
-  const QString temporal = ruta + stTemporal;
-  const QString dondeEstan = Rellena(QStringLiteral("\rLos archivos anteriores de la base de datos 'XXX' están en 'YYY'."),
-                                         {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), apartado}});
+  Biblioteca::FijaCarpetaDeDatos(ruta);
+  Traslado t;
+  t.actual = stActual;
+  t.temporal = stTemporal;
+  const QString clave = (ruta + QStringLiteral("dsh") + stActual).toLower();
+  t.previa = Apartados().count(clave) > 0;
+  const CarpetasTraslado c = CarpetasDe(ruta, t);
+  const QString noReemplazada =
+      QStringLiteral("\rLa base de datos 'XXX' no se reemplazó y quedó como estaba.").replace(QStringLiteral("XXX"), stActual);
 
   // The server writes out and closes every table before its files are read.
   try {
@@ -345,110 +468,224 @@ bool ReemplazaBase(VistaRestaura& vista, ConexionPtr& cnnGeneral, const QString&
     return false;
   }
 
-  if (EsEnlace(actual) || EsEnlace(apartado)) {
+  if (EsEnlace(c.actual) || EsEnlace(c.apartado) || EsEnlace(c.fuente)) {
     Informa(Rellena(QStringLiteral("'XXX' o 'YYY' es un enlace y no una carpeta; la base de datos no se reemplazó."),
-                    {{QStringLiteral("XXX"), actual}, {QStringLiteral("YYY"), apartado}}));
+                    {{QStringLiteral("XXX"), c.actual}, {QStringLiteral("YYY"), c.fuente}}));
     return false;
   }
 
-  // 1. The current files, set aside. Only once per run: a later company of
-  // the same run must not overwrite the copy of the database as it stood;
-  // what the earlier company left goes to the hidden folder beside it, the
-  // copy a failure of this company goes back to.
-  const QString clave = apartado.toLower();
-  const bool yaApartada = Apartados().count(clave) > 0;
-  const QString fuente = yaApartada ? apartado + QLatin1Char('/') + kPrevia : apartado;
-  QStringList apartados;
-  bool copiada = false;
+  // 1. What the restored database holds, as verified, and what the current
+  // one is made of. A table the program could not set aside and put back
+  // by its files stops here, before anything is touched.
+  std::set<QString> tablasViejas;
+  QStringList nombresViejas;
   try {
-    if (yaApartada) QuitaPrevia(apartado);
-    apartados = Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal);
-    copiada = CopiaCarpeta(actual, fuente, ruta);
+    if (!EsBaseTemporalPropia(c.temporal)) throw Falla(NumError::AccesoRuta, TextoBaseTemporalAjena(c.temporal));
+    t.conteoNuevo = CuentaTablas(cnnGeneral, stTemporal);
+    std::set<QString> tablasNuevas;
+    for (const auto& [tabla, filas] : t.conteoNuevo) tablasNuevas.insert(tabla);
+    t.nuevos = ArchivosNuevos(c.temporal, tablasNuevas);
+    static const QRegularExpression simple(QStringLiteral("^[a-z0-9_$]{1,64}$"));
+    for (const TablaDelServidor& tabla : TablasDelServidor(cnnGeneral, stActual)) {
+      if (!simple.match(tabla.nombre).hasMatch() || tabla.tipo != QLatin1String("BASE TABLE") ||
+          tabla.motor.compare(QLatin1String("MyISAM"), Qt::CaseInsensitive) != 0)
+        throw Falla(NumError::AccesoRuta,
+                    Rellena(QStringLiteral("La tabla 'TTT' de la base de datos 'XXX' (MMM) no es una tabla MyISAM de "
+                                           "nombre simple, como las del producto: la restauración no sabe apartarla y "
+                                           "reponerla por sus archivos. Conviértala a MyISAM o sáquela de la base de "
+                                           "datos y vuelva a restaurar"),
+                            {{QStringLiteral("TTT"), NombreVisible(tabla.nombre)},
+                             {QStringLiteral("XXX"), stActual},
+                             {QStringLiteral("MMM"), tabla.tipo == QLatin1String("BASE TABLE") ? tabla.motor : tabla.tipo}}));
+      tablasViejas.insert(tabla.nombre);
+      nombresViejas << Identificador(stActual + QLatin1Char('.') + tabla.nombre);
+    }
+    t.viejos = EntradasViejas(c.actual, tablasViejas);
   } catch (const Falla& f) {
-    Informa(TextoFalla(f));
-  }
-  if (!copiada) {
-    Informa(Rellena(QStringLiteral("La copia de la base de datos 'XXX' en 'YYY' no quedó completa; "
-                                   "la base de datos no se reemplazó."),
-                    {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), fuente}}));
-    return false;
-  }
-  if (!yaApartada) Apartados()[clave] = apartados;
-  try {
-    EscribeMarca(apartado, fuente == apartado ? apartados : QStringList(kMarcaPrevia) + apartados);
-    // The copy to go back to is the one copy of the company once it is dropped.
-    SincronizaCarpeta(fuente, apartados, ruta);
-    SincronizaCarpeta(apartado, {kMarca}, ruta);
-  } catch (const Falla& f) {
-    Informa(TextoFalla(f) + QStringLiteral("\rLa base de datos 'XXX' no se reemplazó.")
-                                .replace(QStringLiteral("XXX"), stActual));
-    // Nothing was dropped: no later run has anything to put back.
-    if (Biblioteca::ExisteArchivo(apartado + QLatin1Char('/') + kMarca)) QuitaMarca(apartado);
+    Informa(TextoFalla(f) + noReemplazada);
     return false;
   }
 
-  // No sale may go into the current database from here on.
-  if (!RetiraVentasParaReemplazo(cnnGeneral, ruta, stActual)) {
-    QuitaMarca(apartado);
+  // 2. From here on no till writes the current database: a till's statement
+  // waits, and once a table is set aside it fails (the table is gone)
+  // rather than writing into a file that has left.
+  bool bloqueadas = false;
+  auto suelta = [&] {
+    if (!bloqueadas) return;
+    bloqueadas = false;
+    try {
+      cnnGeneral->Ejecuta(QStringLiteral("Unlock tables"));
+      cnnGeneral->Ejecuta(QStringLiteral("Set session lock_wait_timeout = default"));
+    } catch (const Falla&) {
+    }
+  };
+  try {
+    if (!nombresViejas.isEmpty()) {
+      // A till in the middle of a statement is waited for, not for ever.
+      cnnGeneral->Ejecuta(QStringLiteral("Set session lock_wait_timeout = 60"));
+      cnnGeneral->Ejecuta(QStringLiteral("Lock tables ") + nombresViejas.join(QStringLiteral(" write, ")) +
+                          QStringLiteral(" write"));
+      bloqueadas = true;
+      cnnGeneral->Ejecuta(QStringLiteral("Flush tables ") + nombresViejas.join(QStringLiteral(", ")));
+    }
+  } catch (const Falla& f) {
+    suelta();
+    Informa(QStringLiteral("No se pudieron bloquear las tablas de la base de datos 'XXX' para reemplazarla: ")
+                .replace(QStringLiteral("XXX"), stActual) +
+            f.Descripcion() + noReemplazada);
+    return false;
+  }
+  if (!VentasSinCambios(ruta, stActual)) {
+    suelta();
+    return false;
+  }
+  try {
+    for (const QString& tabla : tablasViejas)
+      t.conteoViejo[tabla] = CuentaTabla(cnnGeneral, stActual, tabla);
+    for (const QString& tabla : TablasDeVentas()) {
+      if (!t.conteoNuevo.count(tabla)) continue;
+      const QString datos = En(c.temporal, tabla + QStringLiteral(".MYD"));
+      if (Biblioteca::Inodo(datos) != 0) t.huellasNuevas[tabla] = HuellaDeArchivo(datos);
+      const QString vieja = En(c.actual, tabla + QStringLiteral(".frm"));
+      const QString nueva = En(c.temporal, tabla + QStringLiteral(".frm"));
+      if (tablasViejas.count(tabla) && Biblioteca::Inodo(nueva) != 0 && LeeEntero(vieja) == LeeEntero(nueva))
+        t.ventasMismaDefinicion << tabla;
+    }
+  } catch (const Falla& f) {
+    suelta();
+    Informa(TextoFalla(f) + noReemplazada);
     return false;
   }
 
-  // 2. The current database goes, and 3. the restored files take its place.
-  // Should either fail, the set-aside files are put back: a failed restore
-  // leaves the current database as it was.
-  bool entera = false;
+  // 3. The set-aside folder, and the mark that says what is about to move.
   try {
-    if (Biblioteca::ExisteCarpeta(actual)) BorraBase(cnnGeneral, stActual, actual, fuente);
-    cnnGeneral->Ejecuta(QStringLiteral("Flush tables"));
-    entera = CopiaCarpeta(temporal, actual, ruta);
-    // The restored company must be on the disk before its only other copy,
-    // the temporary database, is dropped.
-    if (entera)
-      SincronizaCarpeta(actual, Biblioteca::Lista(actual + QStringLiteral("/*.*"), Biblioteca::Normal), ruta);
-    if (!entera)
-      Informa(Rellena(QStringLiteral("No se copiaron todos los archivos de la base de datos restaurada 'ZZZ' a 'XXX'."),
-                      {{QStringLiteral("ZZZ"), temporal}, {QStringLiteral("XXX"), actual}}));
-  } catch (const Falla& f) {
-    Informa(TextoFalla(f));
-    entera = false;
-  }
-  if (!entera) {
-    // The temporary database stays as well.
-    if (PonDeVuelta(cnnGeneral, fuente, actual, apartados, ruta) && QuitaMarca(apartado)) {
-      Informa(QStringLiteral("La base de datos 'XXX' quedó como estaba.").replace(QStringLiteral("XXX"), stActual) +
-              dondeEstan);
+    t.apartadoNuevo = Biblioteca::Inodo(c.apartado) == 0;
+    CreaEnDatos(c.apartado, ruta);
+    if (t.previa) {
+      VaciaOculta(c.fuente, c.apartado, ruta);
+      CreaEnDatos(c.fuente, ruta);
     } else {
-      Informa(QStringLiteral("La base de datos 'XXX' no pudo quedar como estaba.").replace(QStringLiteral("XXX"), stActual) +
-              dondeEstan);
+      // Left by a run that ended before tidying up after a replacement.
+      VaciaOculta(c.anterior, c.apartado, ruta);
+      for (const ArchivoTrasladado& v : t.viejos)
+        if (Biblioteca::Inodo(En(c.apartado, v.nombre)) != 0) t.anteriores << v.nombre;
+    }
+    EscribeMarca(t, c);
+  } catch (const Falla& f) {
+    suelta();
+    Informa(TextoFalla(f) + noReemplazada);
+    try {
+      if (HayMarca(c.apartado)) QuitaMarca(c.apartado);
+    } catch (const Falla&) {
     }
     return false;
   }
-  bool resultado = QuitaMarca(apartado);
-  if (yaApartada) QuitaPrevia(apartado);
 
-  // 4. The temporary database goes, its restored reports kept.
+  // 4. The current database's files, set aside by moving them (no byte is
+  // copied), each table's definition first, the server letting go of each
+  // table as it leaves (SacaTabla); any other entry is moved too. Then the
+  // restored files go in, each table's definition last. Any failure from
+  // here on puts everything back the way the mark says.
+  QString falla;
   try {
-    ApartaReportes(temporal, apartado, ruta);
-    BorraBase(cnnGeneral, stTemporal, temporal, QString());
+    if (!t.anteriores.isEmpty()) CreaEnDatos(c.anterior, ruta);
+    for (const QString& n : t.anteriores) Biblioteca::Mueve(En(c.apartado, n), En(c.anterior, n));
+    for (const QString& tabla : tablasViejas) {
+      UI().ProcesaEventos();
+      SacaTabla(&cnnGeneral, stActual, tabla, t.viejos, c.actual, c.fuente);
+    }
+    for (const ArchivoTrasladado& v : t.viejos) {
+      if (!v.tabla.isEmpty()) continue;
+      UI().ProcesaEventos();
+      Biblioteca::Mueve(En(c.actual, v.nombre), En(c.fuente, v.nombre));
+    }
+    // On the disk, where they are now, before anything takes their place.
+    for (const ArchivoTrasladado& v : t.viejos)
+      if (!v.tabla.isEmpty()) Biblioteca::Sincroniza(En(c.fuente, v.nombre));
+    Biblioteca::Sincroniza(c.fuente);
+    Biblioteca::Sincroniza(c.apartado);
+    Biblioteca::Sincroniza(c.actual);
+    Biblioteca::Sincroniza(c.datos);
   } catch (const Falla& f) {
-    Informa(TextoFalla(f) + dondeEstan);
+    falla = Rellena(QStringLiteral("No se pudo apartar la base de datos 'XXX' en 'YYY': "),
+                    {{QStringLiteral("XXX"), stActual}, {QStringLiteral("YYY"), c.fuente}}) +
+            TextoFalla(f);
+  }
+  suelta();
+  if (falla.isEmpty()) {
+    try {
+      CreaEnDatos(c.actual, ruta);
+      for (const ArchivoTrasladado& n : t.nuevos) {
+        UI().ProcesaEventos();
+        Biblioteca::Mueve(En(c.temporal, n.nombre), En(c.actual, n.nombre));
+      }
+      UI().ProcesaEventos();
+      // The restored company on the disk before the temporary database, its
+      // only other name, goes.
+      for (const ArchivoTrasladado& n : t.nuevos) Biblioteca::Sincroniza(En(c.actual, n.nombre));
+      Biblioteca::Sincroniza(c.actual);
+      Biblioteca::Sincroniza(c.temporal);
+      Biblioteca::Sincroniza(c.datos);
+    } catch (const Falla& f) {
+      falla = Rellena(QStringLiteral("No se pudieron poner los archivos de la base de datos restaurada 'ZZZ' en 'XXX': "),
+                      {{QStringLiteral("ZZZ"), c.temporal}, {QStringLiteral("XXX"), c.actual}}) +
+              TextoFalla(f);
+    }
+  }
+
+  // 5. The look after writing: every table of the company now in place
+  // opens, passes its check and holds the rows that were verified.
+  if (falla.isEmpty()) {
+    const std::vector<ProblemaTabla> problemas =
+        RevisaTablasPuestas(cnnGeneral, stActual, t.conteoNuevo, Revision::Completa, TablasDeVentas());
+    if (!problemas.empty())
+      falla = QStringLiteral("La base de datos 'XXX' ya en su lugar no se puede usar:\r").replace(QStringLiteral("XXX"), stActual) +
+              TextoProblemas(problemas);
+  }
+  if (!falla.isEmpty()) {
+    Informa(falla);
+    InformaDeshecho(Deshaz(&cnnGeneral, t, c), t, c);
+    return false;
+  }
+
+  bool resultado = true;
+  try {
+    QuitaMarca(c.apartado);
+  } catch (const Falla& f) {
+    Informa(TextoFalla(f));
     resultado = false;
   }
-
-  // 5. A restored general database gets back the files its backup lacked.
-  const QString restaurada = vista.BaseRestaurada();
-  if (restaurada.contains(QStringLiteral("duruzerivorar"))) {
-    try {
-      if (!EsNombreSimple(restaurada))
-        throw Falla(NumError::NombreIncorrecto, QStringLiteral("Nombre de archivo incorrecto: ") + NombreVisible(restaurada));
-      if (!CopiaFaltantes(vista, ruta + QStringLiteral("dsh") + restaurada + QLatin1Char('/'),
-                          ruta + restaurada + QLatin1Char('/'), ruta))
-        resultado = false;
-    } catch (const Falla& f) {
-      Informa(TextoFalla(f));
-      resultado = false;
-    }
+  VaciaOculta(c.anterior, c.apartado, ruta);
+  if (t.previa) {
+    VaciaOculta(c.fuente, c.apartado, ruta);
+  } else {
+    QStringList nombres;
+    for (const ArchivoTrasladado& v : t.viejos) nombres << v.nombre;
+    Apartados()[clave] = nombres;
   }
+  QStringList extranas;
+  for (const ArchivoTrasladado& v : t.viejos)
+    if (v.tabla.isEmpty()) extranas << QStringLiteral("'%1'").arg(NombreVisible(v.nombre));
+  if (!extranas.isEmpty())
+    AnotaBitacora(QStringLiteral("Apartados en '%1' junto con sus tablas, porque no son tablas del servidor: %2")
+                      .arg(c.fuente, extranas.join(QStringLiteral(", "))),
+                  2);
+
+  // 6. The temporary database goes, its restored reports kept. The company
+  // is in place by now: a temporary database that stays is only told.
+  try {
+    ApartaReportes(c.temporal, c.apartado, ruta);
+    BorraTemporal(cnnGeneral, stTemporal, c.temporal, c.apartado, ruta);
+  } catch (const Falla& f) {
+    Avisa(Rellena(QStringLiteral("La base de datos 'XXX' se reemplazó, pero la base de datos temporal 'TTT' no se pudo "
+                                 "borrar (DDD); la próxima restauración la vacía antes de usarla."),
+                  {{QStringLiteral("XXX"), stActual}, {QStringLiteral("TTT"), c.temporal}, {QStringLiteral("DDD"), TextoFalla(f)}}));
+  }
+
+  // 7. A restored general database gets back the files its backup lacked.
+  const QString restaurada = vista.BaseRestaurada();
+  if (restaurada.contains(QStringLiteral("duruzerivorar")) && !CompletaGeneral(vista, cnnGeneral, ruta, restaurada))
+    resultado = false;
   return resultado;
 }
 

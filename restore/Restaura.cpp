@@ -17,6 +17,10 @@
 #include "lib/Interfaz.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
+#include "db/TempDeODBC.h"
+#include "lib/BasesDD.h"
+#include "lib/Bitacora.h"
+#include "restore/BaseTemporal.h"
 #include "restore/BitacoraRestaura.h"
 #include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
@@ -110,27 +114,61 @@ void RevisaNoEsEnlace(QString carpeta) {
 }
 
 // What an earlier run left in the folder must not mix into this restore:
-// its files (links included, never their targets) are deleted.
+// its files are deleted, links included (never what they point to); the
+// restore's mark and subfolders stay.
 void VaciaCarpeta(const QString& carpeta) {
-  const QFileInfoList archivos = QDir(carpeta).entryInfoList(
-      QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QFileInfo& a : archivos) Biblioteca::Borra(a.filePath());
+  for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(carpeta)) {
+    if (e.tipo == Biblioteca::EntradaCarpeta::Tipo::Carpeta || e.nombre == MarcaDeBaseTemporal()) continue;
+    Biblioteca::Borra(carpeta + QLatin1Char('/') + e.nombre);
+  }
 }
 
-// Creates the temporary database folder, or empties the one an earlier run
-// left (its "reportes" too).
+// A subfolder of the temporary database's folder (or of its "reportes") is
+// none of the restore's: it would keep the folder from being dropped. It is
+// set aside with the current company's former files, never deleted, and
+// the journal says where it went.
+void ApartaSubcarpetas(const QString& carpeta, const QString& rutaDestino, const QString& salvo) {
+  for (const Biblioteca::EntradaCarpeta& e : Biblioteca::Entradas(carpeta)) {
+    if (e.tipo != Biblioteca::EntradaCarpeta::Tipo::Carpeta || e.nombre == salvo) continue;
+    const QString empresa = EmpresaActual();
+    if (empresa.isEmpty())
+      throw Falla(NumError::AccesoRuta, QStringLiteral("La carpeta '%1' no es de la base de datos temporal")
+                                            .arg(carpeta + QLatin1Char('/') + e.nombre));
+    const QString a = ApartaEntrada(carpeta + QLatin1Char('/') + e.nombre,
+                                    rutaDestino + QStringLiteral("dsh") + empresa, rutaDestino);
+    AnotaBitacora(QStringLiteral("La carpeta '%1', que no es de la base de datos temporal, se apartó en '%2'.")
+                      .arg(carpeta + QLatin1Char('/') + e.nombre, a));
+  }
+}
+
+// Creates the temporary database folder with the restore's mark, or empties
+// the one an earlier run left (its "reportes" too). A folder of that name
+// without the mark is someone's database: nothing of it is touched.
 void PreparaCarpetaTemporal(const QString& rutaDestino, const QString& carpeta) {
+  Biblioteca::FijaCarpetaDeDatos(rutaDestino);
   RevisaNoEsEnlace(carpeta);
-  if (!Biblioteca::ExisteCarpeta(carpeta)) {
-    Biblioteca::CreaCarpeta(carpeta);
-    Biblioteca::IgualaDueno(Biblioteca::Resuelve(carpeta), rutaDestino);
+  QString c = carpeta;
+  while (c.endsWith(QLatin1Char('/'))) c.chop(1);
+  if (Biblioteca::Inodo(c) == 0) {
+    Biblioteca::CreaCarpeta(c);
+    Biblioteca::IgualaDueno(c, rutaDestino);
+    MarcaBaseTemporal(c, rutaDestino);
     return;
   }
-  const QString real = Biblioteca::Resuelve(carpeta);
-  VaciaCarpeta(real);
-  const QString reportes = Biblioteca::Resuelve(real + QStringLiteral("/reportes"));
+  if (!EsBaseTemporalPropia(c)) {
+    // An empty folder holds nothing of anyone's: it becomes the restore's.
+    if (!Biblioteca::ExisteCarpeta(c) || !Biblioteca::Entradas(c).empty())
+      throw Falla(NumError::AccesoRuta, TextoBaseTemporalAjena(c));
+    MarcaBaseTemporal(c, rutaDestino);
+  }
+  const QString reportes = c + QStringLiteral("/reportes");
   RevisaNoEsEnlace(reportes);
-  if (Biblioteca::ExisteCarpeta(reportes)) VaciaCarpeta(reportes);
+  VaciaCarpeta(c);
+  ApartaSubcarpetas(c, rutaDestino, QStringLiteral("reportes"));
+  if (Biblioteca::ExisteCarpeta(reportes)) {
+    VaciaCarpeta(reportes);
+    ApartaSubcarpetas(reportes, rutaDestino, QString());
+  }
 }
 
 // The extraction proper (steps from the first volume to the last file).
@@ -308,26 +346,28 @@ bool HayEspacio(VistaRestaura& vista, const QString& rutaDestino, const QString&
   return false;
 }
 
-// What an extraction that failed wrote goes, so that a partial database
-// neither holds the disk nor mixes into a later run (a whole one, whose later
-// steps failed, stays for a look; the next run empties it first); unless a
-// replacement that did not finish still needs it to be put right.
-void DescartaTemporal(const QString& rutaDestino, const QString& carpetaTemporal) {
+// What a run that failed wrote goes, so that a partial or unused temporary
+// database neither holds the disk nor mixes into a later run; unless a
+// replacement that did not finish still needs it to be put right (the
+// messages of that replacement say where it is). Only the restore's own
+// temporary database is removed. `vistaPorServidor`: the server opened its
+// tables (the verification ran), and is asked to let go of them first, so
+// that their room is freed at once.
+void DescartaTemporal(const QString& rutaDestino, const QString& carpetaTemporal, bool vistaPorServidor = false) {
   if (ReemplazoPendiente(rutaDestino)) return;
-  try {
-    QString carpeta = carpetaTemporal;
-    while (carpeta.endsWith(QLatin1Char('/'))) carpeta.chop(1);
-    if (!Biblioteca::ExisteCarpeta(carpeta) || QFileInfo(carpeta).isSymLink()) return;
-    const QString real = Biblioteca::Resuelve(carpeta);
-    const QString reportes = Biblioteca::Resuelve(real + QStringLiteral("/reportes"));
-    if (Biblioteca::ExisteCarpeta(reportes) && !QFileInfo(reportes).isSymLink()) {
-      VaciaCarpeta(reportes);
-      Biblioteca::BorraCarpetaVacia(reportes);
+  ConexionPtr cnn;
+  if (vistaPorServidor) {
+    try {
+      cnn = std::make_shared<Conexion>();
+      cnn->Abre(CadenaConexion(Bases().Conexion(), QStringLiteral("information_schema")));
+    } catch (const Falla&) {
+      cnn.reset();
     }
-    VaciaCarpeta(real);
-    Biblioteca::BorraCarpetaVacia(real);
+  }
+  DescartaBaseTemporal(carpetaTemporal, cnn ? &cnn : nullptr);
+  try {
+    if (cnn && cnn->Abierta()) cnn->Cierra();
   } catch (const Falla&) {
-    // Anything left is emptied by the next run before it writes.
   }
 }
 
@@ -450,6 +490,12 @@ bool Restaura(VistaRestaura& vista, const QString& base, std::int16_t ordinal) {
 
     extraccion.QuitaReloj();
   }
+  // A restore of everything but the sales that failed after its extraction
+  // left the live company as it was: the restored copy is not needed any
+  // more. (A failed merge keeps it, as its summary says, for the run that
+  // completes it.)
+  if (!resultado && vista.ModoRestauracion() == Modo::ExceptuandoVentas)
+    DescartaTemporal(rutaDestino, carpetaTemporal, !HayPasoDePrueba());
   if (resultado) {
     QThread::msleep(600);
     UI().ProcesaEventos();
@@ -613,9 +659,11 @@ FinProceder ProcedeRestauracion(VistaRestaura& vista, int respaldos, const std::
   bool recuperada = false;
   {
     InterfazDeCorrida corrida(motivos);
+    // In the data directory a folder is exactly the one the server names.
+    Biblioteca::FijaCarpetaDeDatos(vista.RutaDestino());
     // A replacement that an earlier run left half done is undone first; if
     // it cannot be, nothing is restored over it.
-    recuperada = RevisaEmpresaActual() && RecuperaReemplazoInterrumpido(vista);
+    recuperada = RevisaEmpresaActual() && (AvisaCarpetasGemelas(vista), RecuperaReemplazoInterrumpido(vista));
     const QString sinRecuperar = motivos.ProblemasDesde(0).value(
         0, QStringLiteral("una restauración anterior no se pudo reponer"));
     std::int16_t k = 0;

@@ -13,6 +13,7 @@
 #include "lib/EmpresaActual.h"
 #include "lib/Nombres.h"
 #include "lib/BasesDD.h"
+#include "restore/BaseTemporal.h"
 
 namespace restaura {
 
@@ -42,8 +43,9 @@ std::map<QString, Huellas>& Copiadas() {
   return copiadas;
 }
 
-// Null when the file cannot be read.
-QByteArray Huella(const QString& ruta) {
+}  // namespace
+
+QByteArray HuellaDeArchivo(const QString& ruta) {
   QFile f(Biblioteca::Resuelve(ruta));
   if (!f.open(QIODevice::ReadOnly)) return {};
   QCryptographicHash h(QCryptographicHash::Sha1);
@@ -51,7 +53,6 @@ QByteArray Huella(const QString& ruta) {
   return h.result();
 }
 
-// The six sales tables, by name.
 QStringList TablasDeVentas() {
   QStringList t;
   for (const char* n : kReemplazadas) {
@@ -61,22 +62,22 @@ QStringList TablasDeVentas() {
   return t;
 }
 
-}  // namespace
-
 bool ReemplazaVentas(const QString& carpetaTemporal, const QString& carpetaActual) {
   bool bien = true;
   Huellas& huellas = Copiadas()[carpetaActual.toLower()];
   huellas.clear();
   for (const char* nombre : kReemplazadas) {
     try {
-      Biblioteca::Borra(carpetaTemporal + QLatin1String(nombre));
+      Biblioteca::Borra(carpetaTemporal + NombreEnBase(QLatin1String(nombre)));
     } catch (const Falla& f) {
       MuestraFalla(f);
       if (f.Numero() != NumError::ArchivoNoEncontrado) bien = false;
     }
   }
   for (const char* nombre : kReemplazadas) {
-    const QString origen = carpetaActual + QLatin1String(nombre);
+    // The data directory holds the files under the names the server gives
+    // them ("tickets.MYD"), and is looked at exactly.
+    const QString origen = carpetaActual + NombreEnBase(QLatin1String(nombre));
     // Nothing to bring when the current database lacks the table; the copy
     // must not create an empty table in its place.
     huellas[QLatin1String(nombre)];
@@ -88,7 +89,7 @@ bool ReemplazaVentas(const QString& carpetaTemporal, const QString& carpetaActua
     }
     // What the restored database got (a copy made while a till wrote is
     // caught too: it differs from the current file at the swap).
-    const QByteArray huella = Huella(destino);
+    const QByteArray huella = HuellaDeArchivo(destino);
     huellas[QLatin1String(nombre)] = huella.isEmpty() ? QByteArrayLiteral("ilegible") : huella;
     try {
       Biblioteca::IgualaDueno(Biblioteca::Resuelve(destino), carpetaTemporal);
@@ -106,7 +107,8 @@ bool ApartaVentas(const QString& carpeta) {
     const QStringList nombres = Biblioteca::Lista(carpeta + QStringLiteral("*.*"), Biblioteca::Normal);
     for (const QString& nombre : nombres) {
       const QString minusculas = nombre.toLower();
-      bool guarda = false;
+      // The mark that makes the folder the restore's own stays with it.
+      bool guarda = nombre == MarcaDeBaseTemporal();
       for (const char* apartada : kApartadas) {
         if (minusculas == QLatin1String(apartada)) {
           guarda = true;
@@ -122,74 +124,26 @@ bool ApartaVentas(const QString& carpeta) {
   return true;
 }
 
-bool RetiraVentasParaReemplazo(ConexionPtr& cnn, const QString& rutaDestino, const QString& stActual) {
+bool VentasSinCambios(const QString& rutaDestino, const QString& stActual) {
   const QString carpeta = rutaDestino + stActual + QLatin1Char('/');
   const auto copia = Copiadas().find(carpeta.toLower());
   if (copia == Copiadas().end()) return true;
   const Huellas copiadas = copia->second;
   Copiadas().erase(copia);
-
-  const QString base = stActual.toLower();
-  QString motivo;  // why the current database stays, empty when it goes
-  bool bloqueadas = false;
-  QStringList tablas;
-  try {
-    // The sales tables the server has in the current database.
-    QStringList literales;
-    for (const QString& t : TablasDeVentas()) literales << Cnn(cnn).Literal(t);
-    ResultadoPtr r = Cnn(cnn).Ejecuta(
-        QStringLiteral("Select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = %1 and "
-                       "lower(TABLE_NAME) in (%2)")
-            .arg(Cnn(cnn).Literal(base), literales.join(QLatin1Char(','))));
-    if (r && r->Filas() > 0) {
-      r->Primero();
-      for (const std::vector<QString>& f : r->LeeFilas()) tablas << Identificador(base + QLatin1Char('.') + f.at(0));
-    }
-    if (!tablas.isEmpty()) {
-      // A till in the middle of a statement is waited for, not for ever.
-      Cnn(cnn).Ejecuta(QStringLiteral("Set session lock_wait_timeout = 60"));
-      Cnn(cnn).Ejecuta(QStringLiteral("Lock tables ") + tablas.join(QStringLiteral(" write, ")) +
-                       QStringLiteral(" write"));
-      bloqueadas = true;
-      Cnn(cnn).Ejecuta(QStringLiteral("Flush tables ") + tablas.join(QStringLiteral(", ")));
-    }
-    for (const auto& [nombre, huella] : copiadas) {
-      const QString ruta = carpeta + nombre;
-      const bool existe = Biblioteca::ExisteArchivo(ruta);
-      const QByteArray ahora = existe ? Huella(ruta) : QByteArray();
-      if (ahora != huella || (existe && ahora.isEmpty())) {
-        motivo = QStringLiteral("Las ventas de la base de datos 'XXX' cambiaron durante la restauración (se "
-                                "registró o modificó una venta)");
-        break;
-      }
-    }
-  } catch (const Falla& f) {
-    MuestraFalla(f);
-    motivo = QStringLiteral("No se pudieron bloquear las ventas de la base de datos 'XXX' para reemplazarla");
-  }
-  if (motivo.isEmpty() && !tablas.isEmpty()) {
-    // Past this point the current database is going: its files are set
-    // aside, and the replacement puts them back should it fail.
-    try {
-      Cnn(cnn).Ejecuta(QStringLiteral("Drop table ") + tablas.join(QStringLiteral(", ")));
-    } catch (const Falla& f) {
-      MuestraFalla(f);
+  for (const auto& [nombre, huella] : copiadas) {
+    const QString ruta = carpeta + NombreEnBase(nombre);
+    const bool existe = Biblioteca::ExisteArchivo(ruta);
+    const QByteArray ahora = existe ? HuellaDeArchivo(ruta) : QByteArray();
+    if (ahora != huella || (existe && ahora.isEmpty())) {
+      UI().Mensaje(QStringLiteral("Las ventas de la base de datos 'XXX' cambiaron durante la restauración (se "
+                                  "registró o modificó una venta): no se reemplazó y quedó como estaba, con todas "
+                                  "sus ventas. Cierre las cajas y vuelva a restaurar.")
+                       .replace(QStringLiteral("XXX"), stActual),
+                   QStringLiteral("ERROR"), Icono::Critico);
+      return false;
     }
   }
-  if (bloqueadas) {
-    try {
-      Cnn(cnn).Ejecuta(QStringLiteral("Unlock tables"));
-      Cnn(cnn).Ejecuta(QStringLiteral("Set session lock_wait_timeout = default"));
-    } catch (const Falla& f) {
-      MuestraFalla(f);
-    }
-  }
-  if (motivo.isEmpty()) return true;
-  UI().Mensaje(motivo.replace(QStringLiteral("XXX"), stActual) +
-                   QStringLiteral(": no se reemplazó y quedó como estaba, con todas sus ventas. "
-                                  "Cierre las cajas y vuelva a restaurar."),
-               QStringLiteral("ERROR"), Icono::Critico);
-  return false;
+  return true;
 }
 
 bool TrataVentas(Modo modo, const QString& carpetaTemporal, const QString& rutaDestino) {

@@ -22,16 +22,21 @@ bool ReemplazaVentas(const QString& carpetaTemporal, const QString& carpetaActua
 // (reported).
 bool ApartaVentas(const QString& carpeta);
 
+// The six sales tables, by name.
+QStringList TablasDeVentas();
+
+// The SHA-1 of a file's bytes; null when it cannot be read.
+QByteArray HuellaDeArchivo(const QString& ruta);
+
 // The swap of the current database `stActual` (in the data directory
-// `rutaDestino`) by a restored one is about to drop it: from here on no sale
-// may go into it. Its sales tables are locked against every other
-// connection and compared with what the sales step copied into the restored
-// database; when they are the same they are dropped while still locked, so
-// that a till's sale waits and then fails, rather than being committed into
-// a database that is going. False (reported; the current database untouched)
-// when sales were recorded during the restore or the lock could not be had.
-// Without a copy made by the sales step there is nothing to compare: true.
-bool RetiraVentasParaReemplazo(ConexionPtr& cnn, const QString& rutaDestino, const QString& stActual);
+// `rutaDestino`) is about to set it aside, with its tables locked against
+// every other connection: its sales files are compared with what the sales
+// step copied into the restored database. False (reported; the caller
+// leaves the current database as it is) when a sale was recorded or
+// changed since then; true when they are the same, or when the sales step
+// copied nothing from this database. What the sales step noted is used
+// once.
+bool VentasSinCambios(const QString& rutaDestino, const QString& stActual);
 
 // The sales step of a restore in `modo`, on the temporary database folder
 // `carpetaTemporal` (ending in "/"); the current database is

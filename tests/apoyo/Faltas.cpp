@@ -125,6 +125,10 @@ Listado ListaArchivos(const QString& carpeta, const std::function<bool(const QSt
   return r;
 }
 
+Listado ArchivosDeEmpresa(const QString& carpeta) {
+  return ListaArchivos(carpeta, [](const QString& r) { return r == QStringLiteral("db.opt") || r.startsWith(u'.'); });
+}
+
 QStringList Diferencias(const Listado& antes, const Listado& despues) {
   QStringList r;
   for (const auto& [ruta, d] : despues) {
@@ -375,7 +379,7 @@ bool EscenarioFalla::VivaReemplazada(const Sumas& esperadas, const Sumas& ventas
     }
   }
   if (!QDir(datos_ + QStringLiteral("dsh") + Viva()).exists()) detalle += QStringLiteral("sin carpeta apartada; ");
-  for (const QString& d : QDir(datos_).entryList({QStringLiteral("temporalita*")}, QDir::Dirs))
+  for (const QString& d : QDir(datos_).entryList({QStringLiteral("temporalita*")}, QDir::Dirs | QDir::CaseSensitive))
     detalle += QStringLiteral("quedó %1; ").arg(d);
   return detalle.isEmpty();
 }
@@ -439,7 +443,7 @@ bool EscenarioFalla::VivaAcumulada(QString& detalle) const {
     if (tabla == QStringLiteral("sistema") || filasVivaAntes.count(tabla)) continue;
     if (ahora.count(tabla) == 0 || ahora.at(tabla) != suma) detalle += QStringLiteral("%1 cambió; ").arg(tabla);
   }
-  for (const QString& d : QDir(datos_).entryList({QStringLiteral("temporalita*")}, QDir::Dirs))
+  for (const QString& d : QDir(datos_).entryList({QStringLiteral("temporalita*")}, QDir::Dirs | QDir::CaseSensitive))
     detalle += QStringLiteral("quedó %1; ").arg(d);
   return detalle.isEmpty();
 }

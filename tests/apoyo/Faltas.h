@@ -56,6 +56,11 @@ Listado ListaArchivos(const QString& carpeta, const std::function<bool(const QSt
 // last state.
 std::string Resumen(const QString& texto);
 
+// A company's files as its set-aside folder keeps them: a database folder
+// without the server's db.opt (it stays with the database) and without the
+// restore's hidden notes.
+Listado ArchivosDeEmpresa(const QString& carpeta);
+
 // Relative paths that differ between two listings (new, changed or gone).
 QStringList Diferencias(const Listado& antes, const Listado& despues);
 

@@ -152,11 +152,11 @@ TEST_F(FaltaEmpresa, DosEmpresasYUnArchivoExtrano) {
   CompruebaExito(c.salida, Modo::ExceptuandoVentas, c.texto, false);
 }
 
-// What was synced, and the state of the live company and of the temporary
-// database at that moment.
+// What was synced, and where the restored company and the temporary
+// database were at that moment.
 struct Sincronizado {
   QString ruta;
-  bool vivaConTablas;
+  bool nuevaEnSuLugar;  // a restored table already in the live company's folder
   bool hayTemporal;
 };
 std::vector<Sincronizado>* gSincronizados = nullptr;
@@ -164,13 +164,17 @@ QString gDatos, gViva;
 
 void AnotaSincronizado(const QString& ruta) {
   if (!gSincronizados) return;
-  gSincronizados->push_back({ruta, QFile::exists(gDatos + gViva + QStringLiteral("/clientes.frm")),
-                             QDir(gDatos + QStringLiteral("temporalita1")).exists()});
+  const QString temporal = gDatos + QStringLiteral("temporalita1");
+  gSincronizados->push_back({ruta,
+                             QFile::exists(gDatos + gViva + QStringLiteral("/clientes.frm")) &&
+                                 !QFile::exists(temporal + QStringLiteral("/clientes.frm")),
+                             QDir(temporal).exists()});
 }
 
-// A power cut must find the set-aside copy on the disk once the live company
-// is dropped, and the new company once the temporary database is dropped.
-// A sync that fails stops the replacement, which leaves the company as it was.
+// A power cut must find the set-aside files on the disk before anything
+// takes their place, and the new company before the temporary database is
+// dropped. A sync that fails stops the replacement, which leaves the company
+// as it was.
 TEST_F(FaltaEmpresa, SincronizaAntesDeBorrar) {
   EmpacaBase(QStringLiteral("fzorigen"));
   std::vector<Sincronizado> sincronizados;
@@ -186,20 +190,25 @@ TEST_F(FaltaEmpresa, SincronizaAntesDeBorrar) {
   const QString apartado = DirDatos() + QStringLiteral("dsh") + Viva();
   const QString viva = DirDatos() + Viva();
   int deApartado = 0, deNueva = 0;
+  bool carpetaApartada = false;
   for (const Sincronizado& s : sincronizados) {
-    if (s.ruta.startsWith(apartado)) {
+    if (s.ruta.startsWith(apartado + QLatin1Char('/')) && !s.ruta.contains(QStringLiteral("/.reemplazo-en-curso"))) {
       ++deApartado;
-      EXPECT_TRUE(s.vivaConTablas) << "set-aside copy synced after the live company was dropped";
+      EXPECT_FALSE(s.nuevaEnSuLugar) << "set-aside file synced after the restored ones went in: " << s.ruta.toStdString();
+    } else if (s.ruta == apartado) {
+      carpetaApartada = carpetaApartada || !s.nuevaEnSuLugar;
     } else if (s.ruta.startsWith(viva + QLatin1Char('/')) || s.ruta == viva) {
       ++deNueva;
       EXPECT_TRUE(s.hayTemporal) << "new company synced after the temporary database was dropped";
     }
   }
-  EXPECT_GT(deApartado, static_cast<int>(sumasVivaAntes.size())) << "the set-aside files and folder were not synced";
+  EXPECT_GT(deApartado, static_cast<int>(sumasVivaAntes.size())) << "the set-aside files were not synced";
+  EXPECT_TRUE(carpetaApartada) << "the set-aside folder was not synced before the restored files went in";
   EXPECT_GT(deNueva, static_cast<int>(sumasOrigen.size())) << "the new company's files were not synced";
   CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, Guion().Textos().join('\n'), false);
 
-  // The sync of the set-aside copy fails, then the sync of the new company.
+  // The sync of the mark fails (the first one), then the first sync of the
+  // new company.
   const int primeraDeNueva = static_cast<int>(std::find_if(sincronizados.begin(), sincronizados.end(),
                                                            [&](const Sincronizado& s) {
                                                              return s.ruta.startsWith(viva + QLatin1Char('/'));
@@ -314,11 +323,12 @@ TEST_F(FaltaEmpresa, PrimerosVolumenesQueDifierenEnMayusculas) {
 
 namespace {
 
-// Two companies in one run, the second one's restored files cannot all be
-// put in place (the disk fills up): only that company is undone, and the
-// live company keeps what the first one restored; the set-aside folder still
-// holds the company as it stood before the run.
-TEST_F(FaltaEmpresa, DosEmpresasYLaSegundaNoCabe) {
+// Two companies in one run; the second one, once in place, does not pass
+// the look after writing (a row of one of its tables changed under it):
+// only that company is undone, and the live company keeps what the first
+// one restored; the set-aside folder still holds the company as it stood
+// before the run.
+TEST_F(FaltaEmpresa, DosEmpresasYLaSegundaNoPasaLaRevision) {
   OpcionesRespaldo op;
   EmpacaBase(QStringLiteral("fzorigen"), op);
   const Sumas primera = sumasOrigen;
@@ -326,31 +336,31 @@ TEST_F(FaltaEmpresa, DosEmpresasYLaSegundaNoCabe) {
   op.sufijo = QStringLiteral("2");
   EmpacaBase(QStringLiteral("fzorigen2"), op);
   const QString viva = DirDatos() + Viva();
-  const Listado anteriores = ListaArchivos(viva);
+  const QString temporal = DirDatos() + QStringLiteral("temporalita2");
+  const Listado anteriores = ArchivosDeEmpresa(viva);
   FotoAntes();
   Responde();
-  bool llena = false;
+  bool cambiada = false;
   const FinProceder fin = Engine(Modo::ExceptuandoVentas, [&] {
     Guion().AlProcesar([&] {
-      if (llena || !vista || vista->BaseRestaurada() != QStringLiteral("datos2")) return;
-      // The restored files are being copied into the live company's folder.
-      const int restaurados = static_cast<int>(QDir(DirDatos() + QStringLiteral("temporalita2")).entryList(QDir::Files).size());
-      const int enViva = static_cast<int>(QDir(viva).entryList(QDir::Files).size());
-      if (restaurados < 3 || enViva == 0 || enViva >= restaurados - 1) return;
-      llena = true;
-      Biblioteca::ProgramaFalla(Biblioteca::Operacion::Escribir, 1, ENOSPC);
+      if (cambiada || !vista || vista->BaseRestaurada() != QStringLiteral("datos2")) return;
+      // Every restored file of the second company in place (the replacement's
+      // mark stands, no table is left in the temporary folder), before the look.
+      if (!QFile::exists(DirDatos() + QStringLiteral("dsh") + Viva() + QStringLiteral("/.reemplazo-en-curso")) ||
+          !QDir(temporal).entryList({QStringLiteral("*.frm")}, QDir::Files).isEmpty())
+        return;
+      cambiada = true;
+      srv.Ejecuta(QStringLiteral("DELETE FROM productos LIMIT 1"), Viva());
     });
   });
-  Biblioteca::QuitaFallas();
   const QString textos = Guion().Textos().join('\n');
-  EXPECT_TRUE(llena) << "the second replacement was not reached\n" << textos.toStdString();
+  EXPECT_TRUE(cambiada) << "the second replacement was not reached\n" << textos.toStdString();
   EXPECT_EQ(fin, FinProceder::Incompleta) << textos.toStdString();
+  EXPECT_TRUE(textos.contains(QStringLiteral("tabla 'productos': tiene"))) << textos.toStdString();
   QString detalle;
   VivaReemplazada(primera, ventasVivaAntes, detalle);
-  detalle.remove(QStringLiteral("quedó temporalita2; "));
   EXPECT_TRUE(detalle.isEmpty()) << detalle.toStdString();
-  const QStringList apartado = Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva(),
-                                                                     [](const QString& r) { return r.startsWith('.'); }));
+  const QStringList apartado = Diferencias(anteriores, ArchivosDeEmpresa(DirDatos() + QStringLiteral("dsh") + Viva()));
   EXPECT_TRUE(apartado.isEmpty()) << apartado.join(", ").toStdString();
   CompruebaFalla(fin == FinProceder::Incompleta, textos, {}, detalle.isEmpty() && apartado.isEmpty());
 

@@ -14,6 +14,7 @@
 #include "apoyo/InterfazGuion.h"
 #include "lib/Biblioteca.h"
 #include "lib/Costuras.h"
+#include "restore/BaseTemporal.h"
 
 using namespace restaura;
 using namespace restaura::pruebas;
@@ -364,8 +365,10 @@ TEST_F(FaltaExtraccion, PasoDeVentasQueFalla) {
     const QStringList textos = Guion().Textos();
     EXPECT_TRUE(textos.join('\n').contains(QStringLiteral("Error No. 70"))) << k.caso << "\n"
                                                                             << textos.join('\n').toStdString();
-    // Neither the replacement nor the merge ran (each ends by dropping it).
-    EXPECT_TRUE(QDir(DirDatos() + QStringLiteral("temporalita1")).exists()) << k.caso;
+    // Neither the replacement nor the merge ran. A failed restore of
+    // everything but the sales leaves nothing behind; a merge keeps its
+    // temporary database for the run that completes it.
+    EXPECT_EQ(QDir(DirDatos() + QStringLiteral("temporalita1")).exists(), k.modo == Modo::AcumuladaVentas) << k.caso;
     CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'), QString::fromLatin1(k.caso));
   }
   Guion().Reinicia();
@@ -427,7 +430,11 @@ class FaltaEnlace : public FaltaExtraccion {
     QDir().mkpath(blanco);
     Graba(blanco + QStringLiteral("/archivo"), "ajeno");
     CreaEmpresaConDatos(Viva(), 1);
-    if (k.enlace.contains(QLatin1Char('/'))) QDir().mkpath(DirDatos() + QStringLiteral("temporalita1"));
+    // A link planted in a temporary database an earlier run left.
+    if (k.enlace.contains(QLatin1Char('/'))) {
+      QDir().mkpath(DirDatos() + QStringLiteral("temporalita1"));
+      MarcaBaseTemporal(DirDatos() + QStringLiteral("temporalita1"), DirDatos());
+    }
     ASSERT_TRUE(QFile::link(k.carpeta ? blanco : blanco + QStringLiteral("/archivo"), DirDatos() + k.enlace)) << k.caso;
     FotoAntes();
     const Corrida c = Consola(ArgumentosRestaura());

@@ -197,10 +197,14 @@ TEST_F(FaltaServidor, ServidorDetenidoAMitadDelReemplazo) {
   };
   const QString apartado = DirDatos() + QStringLiteral("dsh") + Viva();
   const QString viva = DirDatos() + Viva();
+  const QString temporal = DirDatos() + QStringLiteral("temporalita1");
   const Caso casos[] = {
       {"apartada", [&] { return QDir(apartado).entryList(QDir::Files).size() >= 5; }},
-      {"en-su-lugar", [&] { return QFile::exists(viva + QStringLiteral("/tickets.frm")) &&
-                                   !QFile::exists(viva + QStringLiteral("/db.opt")); }},
+      // tickets is in place, ticketsdetalle not yet
+      {"en-su-lugar", [&] { return QFile::exists(apartado + QStringLiteral("/.reemplazo-en-curso")) &&
+                                   QFile::exists(viva + QStringLiteral("/tickets.frm")) &&
+                                   !QFile::exists(temporal + QStringLiteral("/tickets.frm")) &&
+                                   QFile::exists(temporal + QStringLiteral("/ticketsdetalle.frm")); }},
   };
   for (const Caso& k : casos) {
     QDir(apartado).removeRecursively();
@@ -213,9 +217,9 @@ TEST_F(FaltaServidor, ServidorDetenidoAMitadDelReemplazo) {
     srv.Arranca();
     EXPECT_TRUE(detenido) << k.caso << ": the replacement was not reached";
     EXPECT_EQ(fin, FinProceder::Incompleta) << k.caso << "\n" << textos.join('\n').toStdString();
-    // Stopped before the live company was dropped it must be whole; after,
-    // the restored company must be whole in its place (the temporary
-    // database may be left behind then).
+    // Without the server the look after writing cannot be made: the files
+    // are moved back, and the live company must be whole as it was (or, had
+    // the server stopped after the look, the restored company whole).
     bool bien = VivaIntacta();
     QString detalle;
     if (!bien) {
@@ -361,14 +365,23 @@ TEST_F(FaltaGeneral, LaBaseGeneralNoSeReemplazaPorUnaEmpresa) {
 
 namespace {
 
-// The disk fills up while the live company is being set aside, and while
-// the restored files are being put in its place.
+// The disk fills up (every write of the program fails from then on) while
+// the live company is being set aside, or while the restored files are
+// being put in its place: the replacement moves files and writes nothing,
+// so it completes, and needs no room for an undo either. Full before the
+// replacement could write the mark that says what it moves: nothing moves.
 class FaltaDiscoLleno : public FaltaServidor {
  protected:
   QString Apartado() const { return DirDatos() + QStringLiteral("dsh") + Viva(); }
   QString CarpetaViva() const { return DirDatos() + Viva(); }
+  QString Temporal() const { return DirDatos() + QStringLiteral("temporalita1"); }
 
-  void LlenaElDiscoCuando(const std::function<bool()>& cuando) {
+  static void LlenaElDisco() {
+    for (int n = 1; n <= 2000; ++n) Biblioteca::ProgramaFalla(Biblioteca::Operacion::Escribir, n, ENOSPC);
+  }
+
+  // `completa`: the run must still restore; otherwise it must fail, saying so.
+  void LlenaElDiscoCuando(const std::function<bool()>& cuando, bool completa) {
     EmpacaBase(QStringLiteral("fzorigen"));
     FotoAntes();
     Responde();
@@ -377,15 +390,19 @@ class FaltaDiscoLleno : public FaltaServidor {
       Guion().AlProcesar([&, hecho] {
         if (*hecho || !cuando()) return;
         *hecho = true;
-        Biblioteca::ProgramaFalla(Biblioteca::Operacion::Escribir, 1, ENOSPC);
+        LlenaElDisco();
       });
     });
     Biblioteca::QuitaFallas();
     const QStringList textos = Guion().Textos();
     EXPECT_TRUE(*hecho) << "the replacement was not reached";
-    EXPECT_EQ(fin, FinProceder::Incompleta) << textos.join('\n').toStdString();
-    EXPECT_TRUE(Contiene(textos, QStringLiteral("Disco lleno"))) << textos.join('\n').toStdString();
-    CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'));
+    if (completa) {
+      CompruebaExito(fin == FinProceder::Completa ? 0 : 1, Modo::ExceptuandoVentas, textos.join('\n'), false);
+    } else {
+      EXPECT_EQ(fin, FinProceder::Incompleta) << textos.join('\n').toStdString();
+      EXPECT_TRUE(Contiene(textos, QStringLiteral("Disco lleno"))) << textos.join('\n').toStdString();
+      CompruebaFalla(fin == FinProceder::Incompleta, textos.join('\n'));
+    }
 
     QDir(Apartado()).removeRecursively();
     CreaEmpresaConDatos(Viva(), 1);
@@ -395,14 +412,28 @@ class FaltaDiscoLleno : public FaltaServidor {
 };
 
 TEST_F(FaltaDiscoLleno, AlApartarLaEmpresaViva) {
-  LlenaElDiscoCuando([&] { return QDir(Apartado()).entryList(QDir::Files).size() >= 3; });
+  LlenaElDiscoCuando([&] { return QDir(Apartado()).entryList(QDir::Files).size() >= 3; }, true);
 }
 
 TEST_F(FaltaDiscoLleno, AlPonerLaEmpresaRestauradaEnSuLugar) {
-  LlenaElDiscoCuando([&] {
-    return QDir(CarpetaViva()).entryList(QDir::Files).size() >= 3 &&
-           !QFile::exists(CarpetaViva() + QStringLiteral("/db.opt"));
-  });
+  LlenaElDiscoCuando(
+      [&] {
+        return QFile::exists(Apartado() + QStringLiteral("/.reemplazo-en-curso")) &&
+               QFile::exists(CarpetaViva() + QStringLiteral("/tickets.frm")) &&
+               !QFile::exists(Temporal() + QStringLiteral("/tickets.frm")) &&
+               QFile::exists(Temporal() + QStringLiteral("/ticketsdetalle.frm"));
+      },
+      true);
+}
+
+TEST_F(FaltaDiscoLleno, AntesDeLaMarcaDelReemplazo) {
+  // The last table verified: the replacement comes next.
+  LlenaElDiscoCuando(
+      [&] {
+        return vista->Texto(Control::Label7).startsWith(QStringLiteral("Verificando tabla 'ticketsdetalle'")) &&
+               !vista->barra2.valores.empty() && vista->barra2.valores.back() == 100;
+      },
+      false);
 }
 
 // The product names no current company, or one that is no plain database
@@ -476,19 +507,21 @@ class FaltaTerminado : public FaltaServidor {
   // The former files against the set-aside folder (hidden files there are
   // the program's own notes, not the company's).
   QStringList CambiosDelApartado() const {
-    return Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva(), [](const QString& r) {
-                         return r.startsWith(QLatin1Char('.'));
-                       }));
+    return Diferencias(anteriores, ArchivosDeEmpresa(DirDatos() + QStringLiteral("dsh") + Viva()));
   }
   void TerminaAMitadDelReemplazo() {
     EmpacaBase(QStringLiteral("fzorigen"));
     FotoAntes();
-    anteriores = ListaArchivos(CarpetaViva());
+    anteriores = ArchivosDeEmpresa(CarpetaViva());
+    const QString temporal = DirDatos() + QStringLiteral("temporalita1");
     Responde();
     Engine(Modo::ExceptuandoVentas, [&] {
       Guion().AlProcesar([&] {
-        if (QDir(CarpetaViva()).entryList(QDir::Files).size() >= 3 &&
-            !QFile::exists(CarpetaViva() + QStringLiteral("/db.opt")))
+        // The restored tickets in place, ticketsdetalle not yet.
+        if (QFile::exists(DirDatos() + QStringLiteral("dsh") + Viva() + QStringLiteral("/.reemplazo-en-curso")) &&
+            QFile::exists(CarpetaViva() + QStringLiteral("/tickets.frm")) &&
+            !QFile::exists(temporal + QStringLiteral("/tickets.frm")) &&
+            QFile::exists(temporal + QStringLiteral("/ticketsdetalle.frm")))
           throw FinAplicacion(9);  // as if the machine had lost the program here
       });
     });
@@ -554,7 +587,7 @@ TEST_F(FaltaServidor, DosEmpresasYLaSegundaFalla) {
   const QByteArray contenido = Lee(volumen);
   QFile::remove(volumen);
   FotoAntes();
-  const Listado anteriores = ListaArchivos(DirDatos() + Viva());
+  const Listado anteriores = ArchivosDeEmpresa(DirDatos() + Viva());
 
   const Corrida c = Consola(ArgumentosRestaura());
   EXPECT_EQ(c.salida, 1) << Resumen(c.texto);
@@ -565,7 +598,7 @@ TEST_F(FaltaServidor, DosEmpresasYLaSegundaFalla) {
   detalle.remove(QStringLiteral("quedó temporalita2; "));
   const bool primeraEnSuLugar = detalle.isEmpty();
   EXPECT_TRUE(primeraEnSuLugar) << detalle.toStdString();
-  const QStringList apartado = Diferencias(anteriores, ListaArchivos(DirDatos() + QStringLiteral("dsh") + Viva()));
+  const QStringList apartado = Diferencias(anteriores, ArchivosDeEmpresa(DirDatos() + QStringLiteral("dsh") + Viva()));
   EXPECT_TRUE(apartado.isEmpty()) << apartado.join(", ").toStdString();
   CompruebaFalla(c.salida == 1, c.texto, {}, primeraEnSuLugar && apartado.isEmpty());
 

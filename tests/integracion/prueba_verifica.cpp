@@ -16,6 +16,7 @@
 #include "lib/Costuras.h"
 #include "lib/libQTRM.h"
 #include "restore/ReemplazaBase.h"
+#include "restore/BaseTemporal.h"
 #include "restore/VerificaEstructuras.h"
 #include "lib/BasesDD.h"
 
@@ -53,6 +54,8 @@ class Verifica : public ::testing::Test {
     s.Ejecuta("flush tables");
     for (const QString& b : {kTemporal, "dsh" + kActual}) QDir(s.Datos() + b).removeRecursively();
     s.CreaBase(kTemporal);
+    // The restore's own, as the extraction leaves it.
+    MarcaBaseTemporal(s.Datos() + kTemporal, s.Datos());
     // Today's company, and what a company of today's structure looks like.
     s.CreaEmpresa(kActual);
     s.Ejecuta("insert into clientes (Cliente, Nombre) values ('HOY','de hoy')", kActual);
@@ -141,8 +144,11 @@ TEST_F(Verifica, TablasDeEstructuraAnteriorQuedanComoLaReferenciaConSusDatos) {
   for (const QString& fila : S().Consulta("check table clientes, productos, sistema, llaves, tickets", kActual))
     EXPECT_TRUE(fila.endsWith("\tOK")) << fila.toStdString();
 
-  // The company of today was set aside whole, and the temporary database is gone.
-  EXPECT_EQ(Archivos(S().Datos() + "dsh" + kActual), antes);
+  // The company of today was set aside whole (its database's own options,
+  // db.opt, stay with the database), and the temporary database is gone.
+  std::map<QString, QByteArray> apartados = antes;
+  apartados.erase("db.opt");
+  EXPECT_EQ(Archivos(S().Datos() + "dsh" + kActual), apartados);
   EXPECT_FALSE(QDir(S().Datos() + kTemporal).exists());
 }
 

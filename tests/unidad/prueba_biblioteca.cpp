@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <map>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <fcntl.h>
@@ -291,3 +292,55 @@ TEST_F(Biblioteca, SincronizaMueveYEspacioLibre) {
 }
 
 }  // namespace
+
+// Below the server's data directory a name is exactly the one given: a
+// folder that differs from it only in case is someone else's. Above it, and
+// anywhere else, names still resolve the Windows way.
+TEST_F(Biblioteca, EnLaCarpetaDeDatosSoloElNombreExacto) {
+  QDir().mkpath(R("Servidor/Datos/Datos1"));
+  Escribe(R("Servidor/Datos/Datos1/desktop.ini"), "[.ShellClassInfo]");
+  QDir().mkpath(R("Respaldos"));
+  Escribe(R("Respaldos/ABR2313G.CAT"), "c");
+  // The data directory as the settings spell it (in another case than the disk).
+  B::FijaCarpetaDeDatos(R("servidor/datos/"));
+  EXPECT_FALSE(B::ExisteCarpeta(R("servidor/datos/datos1")));
+  EXPECT_TRUE(B::Lista(R("servidor/datos/datos1/*.*"), B::Oculto).isEmpty());
+  EXPECT_EQ(B::Resuelve(R("servidor/datos/datos1/clientes.MYD")), R("Servidor/Datos/datos1/clientes.MYD"));
+  B::CreaCarpeta(R("servidor/datos/datos1"));
+  Escribe(R("Servidor/Datos/datos1/clientes.MYD"), "d");
+  EXPECT_TRUE(B::ExisteArchivo(R("servidor/datos/datos1/clientes.MYD")));
+  EXPECT_FALSE(B::ExisteArchivo(R("servidor/datos/datos1/CLIENTES.MYD")));
+  EXPECT_EQ(Contenido(R("Servidor/Datos/Datos1/desktop.ini")), "[.ShellClassInfo]");
+  EXPECT_EQ(QDir(R("Servidor/Datos/Datos1")).entryList(QDir::Files), QStringList{"desktop.ini"});
+  // Elsewhere, as before.
+  EXPECT_TRUE(B::ExisteArchivo(R("respaldos/abr2313g.cat")));
+  B::FijaCarpetaDeDatos({});
+  EXPECT_EQ(B::Resuelve(R("servidor/datos/datos1x")), R("Servidor/Datos/datos1x"));
+}
+
+// A move never replaces what is at its destination, and moves a link as a
+// link; a listing of every entry tells each kind apart.
+TEST_F(Biblioteca, MoverNoReemplazaYListaCadaEntrada) {
+  Escribe(R("a.MYD"), "nuevo");
+  Escribe(R("b.MYD"), "anterior");
+  EXPECT_EQ(NumeroDe([&] { B::Mueve(R("a.MYD"), R("b.MYD")); }), NumError::AccesoRuta);
+  EXPECT_EQ(Contenido(R("a.MYD")), "nuevo");
+  EXPECT_EQ(Contenido(R("b.MYD")), "anterior");
+  ASSERT_TRUE(QFile::link(R("no-existe"), R("roto.frm")));
+  QDir().mkdir(R("sub"));
+  Escribe(R(".oculto"), "x");
+  B::Mueve(R("roto.frm"), R("sub/roto.frm"));
+  EXPECT_TRUE(QFileInfo(R("sub/roto.frm")).isSymLink());
+  EXPECT_EQ(B::Inodo(R("roto.frm")), 0u);
+
+  std::map<QString, B::EntradaCarpeta::Tipo> tipos;
+  for (const B::EntradaCarpeta& e : B::Entradas(tmp.path())) {
+    tipos[e.nombre] = e.tipo;
+    EXPECT_EQ(e.inodo, B::Inodo(R(e.nombre))) << e.nombre.toStdString();
+  }
+  using T = B::EntradaCarpeta::Tipo;
+  EXPECT_EQ(tipos, (std::map<QString, T>{{".oculto", T::Archivo}, {"a.MYD", T::Archivo}, {"b.MYD", T::Archivo},
+                                          {"sub", T::Carpeta}}));
+  EXPECT_EQ(B::Entradas(R("sub")).front().tipo, T::Enlace);
+  EXPECT_TRUE(B::Entradas(R("no-existe")).empty());
+}

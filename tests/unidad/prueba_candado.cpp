@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,6 +87,47 @@ TEST(Candado, CarpetaDeDatosInexistenteSeDiceYNoSeCrea) {
   EXPECT_EQ(c.Toma(datos), Candado::Resultado::Falla);
   EXPECT_TRUE(TextoCandadoOcupado(c, datos).contains("no se pudo abrir el archivo de bloqueo"));
   EXPECT_FALSE(QDir(datos).exists());
+}
+
+// A lock file that is not the data directory's own plain file: a second
+// name (hard link) of a file kept elsewhere, a symbolic link, a folder. The
+// run must not take it, and the file it names keeps its bytes.
+TEST(Candado, ArchivoDeBloqueoQueNoEsPropioNoSeToca) {
+  QTemporaryDir raiz;
+  const QString datos = raiz.path() + "/datos/";
+  const QString fuera = raiz.path() + "/precioso.txt";
+  QDir().mkpath(datos);
+  struct Caso {
+    const char* caso;
+    std::function<bool()> prepara;
+    QString motivo;
+  };
+  const Caso casos[] = {
+      {"enlace-duro", [&] { return ::link(QFile::encodeName(fuera), QFile::encodeName(Candado::Archivo(datos))) == 0; },
+       "es otro nombre de un archivo que tiene 2"},
+      {"enlace-simbolico", [&] { return QFile::link(fuera, Candado::Archivo(datos)); }, "es un enlace"},
+      {"carpeta", [&] { return QDir().mkdir(Candado::Archivo(datos)); }, "no es un archivo"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.caso);
+    QFile f(fuera);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("precioso");
+    f.close();
+    ASSERT_TRUE(k.prepara());
+    Candado c;
+    EXPECT_EQ(c.Toma(datos), Candado::Resultado::Falla);
+    EXPECT_FALSE(c.Tomado());
+    const QString texto = TextoCandadoOcupado(c, datos);
+    EXPECT_TRUE(texto.contains("no se pudo abrir el archivo de bloqueo")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(k.motivo)) << texto.toStdString();
+    c.Suelta();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("precioso"));
+    f.close();
+    QFile::remove(Candado::Archivo(datos));
+    QDir().rmdir(Candado::Archivo(datos));
+  }
 }
 
 // The window, with another run holding its data directory: "&Proceder" says

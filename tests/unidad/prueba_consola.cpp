@@ -168,9 +168,11 @@ TEST_F(Consola, RestauraVentasConservaSoloLasVentasDelRespaldo) {
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.trimmed().endsWith(kSinServidor)) << c.texto.toStdString();
   const QString t = datos + "temporalita1/";
+  // The backup's sales tables, and the mark that makes the folder the restore's.
   EXPECT_EQ(QDir(t).entryList(QDir::Files, QDir::Name),
             (QStringList{"devolucionpdv.MYD", "devolucionpdv.frm", "devolucionpdvdet.MYD", "devolucionpdvdet.frm",
-                         "tickets.MYD", "tickets.frm", "ticketsdetalle.MYD", "ticketsdetalle.frm"}));
+                         "restaura-temporal.opt", "tickets.MYD", "tickets.frm", "ticketsdetalle.MYD",
+                         "ticketsdetalle.frm"}));
   EXPECT_EQ(Lee(t + "tickets.MYD"), "respaldo tickets");
 }
 
@@ -337,13 +339,13 @@ TEST_F(Consola, SalidaQueNoEsTerminalUnaLineaPorArchivoSinRetornos) {
 }
 
 // System errors are told in Spanish, as every other message: the run's lock
-// file that is a link cannot be opened.
+// file that is a link is refused in the lock's own words.
 TEST_F(Consola, ErrorDelSistemaEnEspanol) {
   ASSERT_TRUE(QFile::link(raiz.path() + "/otro", datos + "restaura.candado"));
   const Corrida c = Ejecuta({"--ruta", respaldos, "--respaldo", "abr2313G.CAT", "--modo", "todo", "--si"});
   EXPECT_EQ(c.salida, 1) << c.texto.toStdString();
   EXPECT_TRUE(c.texto.contains("no se pudo abrir el archivo de bloqueo '" + datos +
-                               "restaura.candado' (Demasiados niveles de enlaces simbólicos)"))
+                               "restaura.candado' (es un enlace, no un archivo)"))
       << c.texto.toStdString();
   EXPECT_FALSE(c.texto.contains("symbolic", Qt::CaseInsensitive)) << c.texto.toStdString();
   EXPECT_FALSE(QFile::exists(datos + "temporalita1"));

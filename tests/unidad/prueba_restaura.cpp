@@ -15,6 +15,7 @@
 #include "apoyo/VistaPrueba.h"
 #include "lib/Biblioteca.h"
 #include "lib/Costuras.h"
+#include "restore/BaseTemporal.h"
 #include "restore/Restaura.h"
 #include "lib/BasesDD.h"
 
@@ -23,9 +24,13 @@ using namespace restaura::pruebas;
 
 namespace {
 
+// What a folder holds, without the mark that makes a temporary database the
+// restore's own.
 QStringList Contenido(const QString& carpeta) {
-  return QDir(carpeta).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                                 QDir::Name);
+  QStringList l = QDir(carpeta).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+  l.removeAll(MarcaDeBaseTemporal());
+  return l;
 }
 
 // Most sets here are restored in the accumulating mode and name their files
@@ -284,6 +289,7 @@ TEST_F(Extraccion, LineaFinalEnBlancoSeAvisaYElRestoSeRestaura) {
 TEST_F(Extraccion, RestosDeUnaCorridaAnteriorNoSeMezclan) {
   const QString t = Temporal();
   QDir().mkpath(t + "reportes");
+  MarcaBaseTemporal(t, datos);
   Graba(t + "tickets.MYD", Patron(5000, 9));                 // longer than the new one
   Graba(t + "devolucionpdvdet.frm", "viejo");                 // a kept name absent from the set
   Graba(t + "reportes/viejo.rpt", "viejo");

@@ -13,6 +13,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Costuras.h"
 #include "restore/Restaura.h"
+#include "restore/BaseTemporal.h"
 #include "restore/Ventas.h"
 #include "lib/BasesDD.h"
 
@@ -180,7 +181,9 @@ TEST_F(Ventas, RestauraExceptuandoVentasConLasVentasActuales) {
     EXPECT_EQ(Lee(temporal + t + ".frm"), Marca("actual", t + ".frm"));
     EXPECT_EQ(Lee(temporal + t + ".MYI"), Marca("respaldo", t + ".myi"));
   }
-  EXPECT_EQ(Contenido(temporal).size(), 19);
+  // The restored files, and the mark that makes the folder the restore's.
+  EXPECT_EQ(Contenido(temporal).size(), 20);
+  EXPECT_TRUE(Contenido(temporal).contains(MarcaDeBaseTemporal()));
 }
 
 }  // namespace
