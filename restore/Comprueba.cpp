@@ -30,6 +30,7 @@
 #include "lib/Nombres.h"
 #include "lib/Plantilla.h"
 #include "lib/libQTRM.h"
+#include "restore/BaseTemporal.h"
 #include "restore/Restaura.h"
 #include "restore/VerificaEstructuras.h"
 
@@ -560,7 +561,7 @@ void CompruebaEmpresaAFondo(ComprobacionEmpresa& e, const EntradaEmpresa& empres
     std::int64_t quedan = -1;
     try {
       cnn->Ejecuta(QStringLiteral("Flush tables"));
-      reparacion = ReparaTabla(cnn, nombreBase, tabla);
+      reparacion = ReparaTablaSinPerder(cnn, nombreBase, carpeta, tabla);
       if (reparacion.correcta && AbreEnServidor(cnn, tabla).isEmpty()) quedan = CuentaRegistros(cnn, tabla);
     } catch (const Falla& f) {
       reparacion.correcta = false;
@@ -711,8 +712,11 @@ Comprobacion CompruebaRespaldo(const QString& carpeta, const QString& respaldo, 
     for (std::size_t i = 0; i < r.empresas.size(); ++i) {
       ComprobacionEmpresa& e = r.empresas[i];
       if (!e.correcta) continue;
-      e.espacio = EspacioParaEmpresa(e.catalogo, modo, datos,
-                                     datos + QStringLiteral("temporalita%1/").arg(i + 1), baseActual);
+      const QString temporal = datos + QStringLiteral("temporalita%1/").arg(i + 1);
+      // A database of that name the restore did not make stops its company.
+      if (QFileInfo(temporal).exists() && !EsBaseTemporalPropia(temporal))
+        r.problemas << TextoBaseTemporalAjena(temporal);
+      e.espacio = EspacioParaEmpresa(e.catalogo, modo, datos, temporal, baseActual);
       if (!e.espacio.falla.isEmpty()) {
         r.problemas << QStringLiteral("No se pudo saber el espacio libre de '%1': %2").arg(datos, e.espacio.falla);
         r.libres = -1;

@@ -803,7 +803,10 @@ EspacioEmpresa EspacioParaEmpresa(const std::vector<EntradaCatalogo>& catalogo, 
   const QString carpetaActual = empresaActual.isEmpty() ? QString() : rutaDestino + empresaActual + QLatin1Char('/');
   r.necesario = EspacioNecesario(TamanosDeRestauracion(catalogo, modo, carpetaActual), modo);
   try {
-    r.libre = Biblioteca::EspacioLibre(rutaDestino) + TamanoCarpeta(carpetaTemporal);
+    // Only a temporary database of the restore's own is emptied before the
+    // run writes; anything else of that name stays (and stops the run).
+    r.libre = Biblioteca::EspacioLibre(rutaDestino) +
+              (EsBaseTemporalPropia(carpetaTemporal) ? TamanoCarpeta(carpetaTemporal) : 0);
   } catch (const Falla& f) {
     r.libre = -1;
     r.falla = TextoError(f);

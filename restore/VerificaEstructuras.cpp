@@ -657,6 +657,11 @@ bool VerificaEstructuras(VistaRestaura& vista, QString& stBase, std::int16_t ord
   return resultado;
 }
 
+Reparacion ReparaTablaSinPerder(ConexionPtr& base, const QString& stBase, const QString& carpeta,
+                                 const QString& tabla) {
+  return ReparaSinPerder(base, stBase, carpeta, tabla);
+}
+
 bool LeeDefinicionesDeReferencia(ConexionPtr& general, const QString& tabla, Definiciones& defs) {
   return LeeDefiniciones(general, tabla, defs);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "db/Odbc.h"
+#include "db/TempDeODBC.h"
 #include "lib/CuadroPorcentaje.h"
 #include "lib/VistaRestaura.h"
 
@@ -38,6 +39,14 @@ std::int64_t CopiaRegistros(ConexionPtr& cnn, const QString& origen, const QStri
 // connection `general`), as CreaTabla takes them. False after the message
 // when they cannot be read.
 bool LeeDefinicionesDeReferencia(ConexionPtr& general, const QString& tabla, Definiciones& defs);
+
+// Repairs one table of the folder `carpeta` (ending in "/") of database
+// `stBase` the way a restore repairs it: without losing a row its own index
+// file counts, and passing "Check table" after it; otherwise not correct,
+// with the server's words. The check of a set repairs its scratch copy with
+// it, so that both hold to one rule.
+Reparacion ReparaTablaSinPerder(ConexionPtr& base, const QString& stBase, const QString& carpeta,
+                                 const QString& tabla);
 
 // The same copy, always through the program (the path taken when types
 // differ); for tests that hold the two paths side by side.

@@ -42,7 +42,7 @@ class DiscoChico : public ::testing::Environment {
     ::umount(QFile::encodeName(kCarpeta).constData());
     QDir(kCarpeta).removeRecursively();
     QDir().mkpath(kCarpeta);
-    gMontado = ::mount("tmpfs", QFile::encodeName(kCarpeta).constData(), "tmpfs", 0, "size=180m") == 0;
+    gMontado = ::mount("tmpfs", QFile::encodeName(kCarpeta).constData(), "tmpfs", 0, "size=260m") == 0;
     if (gMontado) qputenv("RESTAURA_SERVIDOR_PRUEBAS", QFile::encodeName(kCarpeta));
   }
   void TearDown() override {

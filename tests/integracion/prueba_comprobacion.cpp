@@ -20,6 +20,7 @@
 
 #include "apoyo/Faltas.h"
 #include "apoyo/InterfazGuion.h"
+#include "apoyo/VistaPrueba.h"
 #include "lib/BasesDD.h"
 #include "lib/Biblioteca.h"
 #include "lib/Costuras.h"
@@ -364,8 +365,7 @@ TEST_F(Acuerdo, AFondoSinCarpetaDeTrabajoAdecuada) {
   EXPECT_TRUE(ArchivosFuera().isEmpty()) << ArchivosFuera().join(", ").toStdString();
 }
 
-// A failed run left its whole temporary database (a damaged definition
-// stopped its repairs). The restore empties it before it writes, so both the
+// A run killed after its extraction left its whole temporary database. The restore empties it before it writes, so both the
 // check and the restore count it as free: with room only thanks to it, both
 // go ahead (the restore to its end); with less, both refuse, with the same
 // figures. Free space is the file layer's (the restore and the check in this
@@ -375,6 +375,15 @@ TEST_F(Acuerdo, ElEspacioTrasUnaCorridaFallida) {
   Corrida c = Restaura();
   ASSERT_EQ(c.salida, 1) << Resumen(c.texto);
   const QString temporal = DirDatos() + "temporalita1/";
+  // A failed restore of everything but the sales leaves nothing behind; a
+  // run killed after its extraction leaves its whole temporary database, as
+  // the restore's own extraction of the same set does here.
+  EXPECT_FALSE(QFileInfo::exists(temporal)) << "a failed run left its temporary database";
+  {
+    VistaPrueba extraccion(Modo::ExceptuandoVentas, Respaldos(), DirDatos());
+    const QString base = set.catalogo.left(set.catalogo.size() - 4);
+    ASSERT_TRUE(ExtraeEmpresa(extraccion, Respaldos(), base, temporal, DirDatos()));
+  }
   const std::int64_t dejado = TamanoCarpeta(temporal);
   ASSERT_GT(dejado, 20000) << "the failed run left no temporary database";
   OpcionesRespaldo op;

@@ -21,6 +21,7 @@
 #include "lib/Biblioteca.h"
 #include "lib/Candado.h"
 #include "lib/Costuras.h"
+#include "restore/BaseTemporal.h"
 #include "restore/Comprueba.h"
 #include "restore/Restaura.h"
 
@@ -303,8 +304,10 @@ TEST_F(Comprueba, EspacioNecesarioCuentaLoQueLaCorridaEscribe) {
 // empties it first), and both refuse when even that is not enough.
 TEST_F(Comprueba, ElEspacioEsElMismoParaLaComprobacionYLaRestauracion) {
   QDir().mkpath(datos + "temporalita1/reportes");
+  MarcaBaseTemporal(datos + "temporalita1", datos);
   Graba(datos + "temporalita1/clientes.MYD", Patron(40 << 20, 3));
   Graba(datos + "temporalita1/reportes/AUXILIAR.MDB", Patron(1 << 20, 4));
+  const std::int64_t dejado = TamanoCarpeta(datos + "temporalita1/");
   // One company only, so that one temporary database is at stake.
   for (const QString& v : sets[1].volumenes) QFile::remove(respaldos + v);
   const std::vector<EntradaCatalogo> catalogo = {{"Clientes.myd", 40000}, {"vacia.myd", 0},
@@ -326,7 +329,7 @@ TEST_F(Comprueba, ElEspacioEsElMismoParaLaComprobacionYLaRestauracion) {
     const Comprobacion comprobacion = Corre();
     EXPECT_EQ(comprobacion.PuedeRestaurarse(), c.alcanza) << lineas.join('\n').toStdString();
     EXPECT_EQ(comprobacion.necesarios, necesario);
-    EXPECT_EQ(comprobacion.libres, c.libres + (41 << 20));
+    EXPECT_EQ(comprobacion.libres, c.libres + dejado);
     if (!c.alcanza) {
       EXPECT_TRUE(lineas.last().contains("No hay espacio suficiente en '" + datos + "' para restaurar abr2313E1.001: "
                                          "se necesitan"))
