@@ -8,6 +8,8 @@
 # DIR holds the socket, the PID file, the log, DIR/tmp (the server's
 # temporary files) and DIR/odbc/odbcinst.ini (the driver registration for
 # ODBCSYSINI, so that nothing in /etc is touched).
+# RESTAURA_MOTOR_PREDETERMINADO names the server's default engine (MyISAM
+# unless given; InnoDB is a stock server's).
 set -euo pipefail
 
 ORDEN="${1:-}"
@@ -96,7 +98,7 @@ arranca() {
     rm -f "$PIDF" "$SOCKET"
     "$servidor" --no-defaults --user=root --datadir="$datos" --tmpdir="$DIR/tmp" --socket="$SOCKET" \
       --port="$elegido" --bind-address=127.0.0.1 --pid-file="$PIDF" --log-error="$LOG" \
-      --lower-case-table-names=1 --default-storage-engine=MyISAM --sql-mode='' \
+      --lower-case-table-names=1 --default-storage-engine="${RESTAURA_MOTOR_PREDETERMINADO:-MyISAM}" --sql-mode='' \
       --explicit-defaults-for-timestamp=0 >/dev/null 2>&1 &
     local hijo=$! i
     for i in $(seq 1 300); do

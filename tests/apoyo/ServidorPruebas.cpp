@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <stdexcept>
 
 #include "lib/BasesDD.h"
@@ -23,12 +25,42 @@ void CorreScript(const QStringList& args) {
                               QString::fromUtf8(p.readAll())).toStdString());
 }
 
+// The run's servers, one folder each (tests/servidor.cmake).
+QString Servidores() { return QStringLiteral(RESTAURA_BINARIOS "/servidores-pruebas"); }
+
+// The server ctest handed to this test: the first resource of its group,
+// "id:<name>,slots:1", names its folder. Empty when the test runs without
+// ctest's resources.
+QString CarpetaAsignada() {
+  const QString tipo = qEnvironmentVariable("CTEST_RESOURCE_GROUP_0").section(QLatin1Char(','), 0, 0);
+  if (tipo.isEmpty()) return {};
+  const QString recurso =
+      qEnvironmentVariable(("CTEST_RESOURCE_GROUP_0_" + tipo.toUpper()).toLatin1().constData());
+  const QString id = recurso.section(QLatin1Char(','), 0, 0);
+  if (!id.startsWith(QLatin1String("id:")) || id.size() == 3)
+    throw std::runtime_error(("recurso de ctest ilegible: " + recurso).toStdString());
+  return Servidores() + QLatin1Char('/') + id.mid(3);
+}
+
+// Holds the server for this process until it ends: a test run by hand, or a
+// ctest run without the resource file, waits for the one using it instead of
+// changing its databases under it.
+void Aparta(const QString& carpeta) {
+  const QByteArray ruta = QFile::encodeName(carpeta + QStringLiteral("/en-uso"));
+  const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+    throw std::runtime_error(("no se aparta el servidor " + carpeta).toStdString());
+}
+
 }  // namespace
 
 ServidorPruebas::ServidorPruebas() {
-  carpeta_ = qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS");
-  if (carpeta_.isEmpty()) carpeta_ = QStringLiteral(RESTAURA_BINARIOS "/servidor-pruebas");
+  carpeta_ = CarpetaAsignada();
+  if (carpeta_.isEmpty()) carpeta_ = qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS");
+  if (carpeta_.isEmpty()) carpeta_ = Servidores() + QStringLiteral("/1");
   carpeta_ = QDir(carpeta_).absolutePath();
+  QDir().mkpath(carpeta_);
+  Aparta(carpeta_);
   if (!Responde()) CorreScript({QStringLiteral("arranca"), carpeta_});
   QFile f(carpeta_ + QStringLiteral("/puerto"));
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no se sabe el puerto del servidor");
