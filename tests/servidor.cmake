@@ -34,9 +34,11 @@ set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/servidores-pruebas.json PARENT_
 add_test(NAME servidor_arranca_innodb
          COMMAND ${CMAKE_COMMAND} -E env RESTAURA_MOTOR_PREDETERMINADO=InnoDB
                  ${SCRIPT_SERVIDOR} nuevo ${SERVIDORES_PRUEBAS}/innodb)
-set_tests_properties(servidor_arranca_innodb PROPERTIES FIXTURES_SETUP servidor_innodb TIMEOUT 120)
+set_tests_properties(servidor_arranca_innodb PROPERTIES
+  FIXTURES_SETUP servidor_innodb LABELS innodb TIMEOUT 120)
 add_test(NAME servidor_detiene_innodb COMMAND ${SCRIPT_SERVIDOR} detiene ${SERVIDORES_PRUEBAS}/innodb)
-set_tests_properties(servidor_detiene_innodb PROPERTIES FIXTURES_CLEANUP servidor_innodb TIMEOUT 120)
+set_tests_properties(servidor_detiene_innodb PROPERTIES
+  FIXTURES_CLEANUP servidor_innodb LABELS innodb TIMEOUT 120)
 
 # The properties of the tests of one server test executable.
 set(PROPIEDADES_SERVIDOR
