@@ -1,5 +1,5 @@
-# The run's private servers, in <build>/servidores-pruebas/<id>: RESTAURA_
-# SERVIDORES_PRUEBAS of them with the program's settings (ids 1, 2, ...), and
+# The run's private servers, in <build>/servidores-pruebas/<id>: as many as
+# RESTAURA_SERVIDORES_PRUEBAS with the program's settings (ids 1, 2, ...), and
 # one whose default engine is InnoDB, as a stock server's is (id innodb).
 # Each is started afresh before the first test that needs it and stopped after
 # the last one (ctest runs the cleanup also when tests fail). ctest hands each
@@ -9,6 +9,9 @@
 # which knows <build>/servidores-pruebas).
 set(RESTAURA_SERVIDORES_PRUEBAS 2 CACHE STRING
     "Private MariaDB servers the server tests share out, one test each at a time")
+if(NOT RESTAURA_SERVIDORES_PRUEBAS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "RESTAURA_SERVIDORES_PRUEBAS: un número de servidores, 1 o más")
+endif()
 set(SERVIDORES_PRUEBAS ${CMAKE_BINARY_DIR}/servidores-pruebas)
 set(SCRIPT_SERVIDOR ${CMAKE_SOURCE_DIR}/scripts/servidor.sh)
 

@@ -54,6 +54,8 @@ void Aparta(const QString& carpeta) {
 
 }  // namespace
 
+// The server ctest assigned; else the folder RESTAURA_SERVIDOR_PRUEBAS names
+// (a test run by hand against a server of one's own); else the first one.
 ServidorPruebas::ServidorPruebas() {
   carpeta_ = CarpetaAsignada();
   if (carpeta_.isEmpty()) carpeta_ = qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS");
