@@ -64,7 +64,13 @@ bool EsDeLaCarpetaDelServidor(const QString& relativa) {
 // The journal the console keeps beside its settings grows with every run.
 bool EsLaBitacora(const QString& relativa) { return relativa == QStringLiteral("programa/Restaura.log"); }
 
-QString ArchivoResultados() { return QStringLiteral(RESTAURA_BINARIOS "/faltas/resultados.tsv"); }
+// The scenarios run once more on a server of another default engine (the
+// InnoDB run) keep a tally of their own: the last line of a scenario counts.
+QString ArchivoResultados() {
+  const QString motor = qEnvironmentVariable("MOTOR_PREDETERMINADO").toLower();
+  const QString variante = motor.isEmpty() || motor == QStringLiteral("myisam") ? QString() : "-" + motor;
+  return QStringLiteral(RESTAURA_BINARIOS "/faltas/resultados") + variante + QStringLiteral(".tsv");
+}
 
 // The PID of the first child of a process (the program that `script` runs).
 qint64 Hijo(qint64 pid) {

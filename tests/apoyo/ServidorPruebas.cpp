@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <stdexcept>
 
 #include "lib/BasesDD.h"
@@ -28,17 +30,56 @@ void ServidorPruebas::CorreScript(const QStringList& args) const {
                               QString::fromUtf8(p.readAll())).toStdString());
 }
 
-ServidorPruebas::ServidorPruebas()
-    : ServidorPruebas(qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS").isEmpty()
-                          ? QStringLiteral(RESTAURA_BINARIOS "/servidor-pruebas")
-                          : qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS"),
-                      {}) {
+namespace {
+
+// The run's servers, one folder each (tests/servidor.cmake).
+QString Servidores() { return QStringLiteral(RESTAURA_BINARIOS "/servidores-pruebas"); }
+
+// The server ctest handed to this test: the first resource of its group,
+// "id:<name>,slots:1", names its folder. Empty when the test runs without
+// ctest's resources.
+QString CarpetaAsignada() {
+  const QString tipo = qEnvironmentVariable("CTEST_RESOURCE_GROUP_0").section(QLatin1Char(','), 0, 0);
+  if (tipo.isEmpty()) return {};
+  const QString recurso =
+      qEnvironmentVariable(("CTEST_RESOURCE_GROUP_0_" + tipo.toUpper()).toLatin1().constData());
+  const QString id = recurso.section(QLatin1Char(','), 0, 0);
+  if (!id.startsWith(QLatin1String("id:")) || id.size() == 3)
+    throw std::runtime_error(("recurso de ctest ilegible: " + recurso).toStdString());
+  return Servidores() + QLatin1Char('/') + id.mid(3);
+}
+
+// The server ctest assigned; else the folder RESTAURA_SERVIDOR_PRUEBAS names
+// (a test run by hand against a server of one's own); else the first one.
+QString CarpetaDeLaPrueba() {
+  QString carpeta = CarpetaAsignada();
+  if (carpeta.isEmpty()) carpeta = qEnvironmentVariable("RESTAURA_SERVIDOR_PRUEBAS");
+  if (carpeta.isEmpty()) carpeta = Servidores() + QStringLiteral("/1");
+  return QDir(carpeta).absolutePath();
+}
+
+// Holds the server of `carpeta` for this process until it ends: a test run
+// by hand, or a ctest run without the resource file, waits for the one using
+// it instead of changing its databases under it. Returns the folder.
+QString Aparta(const QString& carpeta) {
+  QDir().mkpath(carpeta);
+  const QByteArray ruta = QFile::encodeName(carpeta + QStringLiteral("/en-uso"));
+  const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+    throw std::runtime_error(("no se aparta el servidor " + carpeta).toStdString());
+  return carpeta;
+}
+
+}  // namespace
+
+ServidorPruebas::ServidorPruebas() : ServidorPruebas(Aparta(CarpetaDeLaPrueba()), {}) {
   // The driver registered for every connection of the test process.
   qputenv("ODBCSYSINI", QFile::encodeName(carpeta_ + QStringLiteral("/odbc")));
 }
 
 ServidorPruebas::ServidorPruebas(const QString& carpeta, const QStringList& entorno) : entorno_(entorno) {
   carpeta_ = QDir(carpeta).absolutePath();
+  QDir().mkpath(carpeta_);
   if (!Responde()) CorreScript({QStringLiteral("arranca"), carpeta_});
   QFile f(carpeta_ + QStringLiteral("/puerto"));
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no se sabe el puerto del servidor");

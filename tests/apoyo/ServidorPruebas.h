@@ -1,8 +1,9 @@
 #pragma once
-// What integration tests use to reach the run's private server (started by
-// the ctest fixture, or here when a test executable runs on its own): its
-// port and folders, the driver registration, the connection settings, setup
-// SQL through the server's own client, and stopping and restarting it.
+// What integration tests use to reach their private server (one of the run's,
+// started by the ctest fixture and handed to the test by ctest, or started
+// here when a test executable runs on its own): its port and folders, the
+// driver registration, the connection settings, setup SQL through the
+// server's own client, and stopping and restarting it.
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,9 @@ namespace restaura::pruebas {
 
 class ServidorPruebas {
  public:
-  // The one server of the run. The first call sets ODBCSYSINI, starts the
-  // server if it is not answering, and fills restaura::Bases().
+  // This test's server. The first call holds it for the process, sets
+  // ODBCSYSINI, starts the server if it is not answering, and fills
+  // restaura::Bases().
   static ServidorPruebas& Uno();
   // Another private server, in `carpeta`, started (when it does not answer)
   // with the variables `entorno` ("MOTOR_PREDETERMINADO=InnoDB", see

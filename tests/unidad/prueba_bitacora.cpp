@@ -82,7 +82,8 @@ TEST_F(Bitacora, UnaCorridaCorrectaDejaSuBloqueYLaSiguienteSeAgrega) {
   // The block is there as soon as the run ended, boxes included.
   auto bloques = BloquesBitacora(bitacora);
   ASSERT_EQ(bloques.size(), 1u);
-  const QStringList& b = bloques[0];
+  // A copy: the journal is read again into the same list below.
+  const QStringList b = bloques[0];
   EXPECT_EQ(b[0], "=== Restauración, exceptuando ventas ===");
   EXPECT_TRUE(b[1].startsWith("Inicio:          " + QDate::currentDate().toString("yyyy-MM-dd"))) << b[1].toStdString();
   EXPECT_EQ(b[2], "Usuario:         " + UsuarioSistema());
