@@ -1,5 +1,7 @@
 #include "db/Procesos.h"
 
+#include <set>
+
 #include <QRegularExpression>
 
 namespace restaura {
@@ -26,6 +28,24 @@ constexpr int kFaltaPrivilegio = 1227;
 
 }  // namespace
 
+// Sessions of this process that it has closed (see AnotaConexionPropia).
+std::set<qint64>& ConexionesPropias() {
+  static std::set<qint64> propias;
+  return propias;
+}
+
+void AnotaConexionPropia(ConexionPtr& cnn) {
+  try {
+    ResultadoPtr r = Cnn(cnn).Ejecuta(QStringLiteral("Select CONNECTION_ID()"));
+    if (r && r->Filas() > 0) {
+      r->Primero();
+      ConexionesPropias().insert(r->CampoN(0).Valor().toLongLong());
+    }
+  } catch (const Falla&) {
+    // Without its number the session may be listed a moment; nothing else.
+  }
+}
+
 std::vector<ConexionAjena> OtrasConexiones(ConexionPtr& cnn, const QStringList& bases, const QStringList& prefijos) {
   // The server's own threads are not clients; a client with no current
   // database may still write a company's tables by their full names.
@@ -45,6 +65,7 @@ std::vector<ConexionAjena> OtrasConexiones(ConexionPtr& cnn, const QStringList& 
     for (const QString& p : prefijos) cuenta = cuenta || (!base.isNull() && base.startsWith(p, Qt::CaseInsensitive));
     cuenta = cuenta || (!sentencia.isNull() && nombra.match(sentencia).hasMatch());
     if (!cuenta) continue;
+    if (ConexionesPropias().count(f.at(0).toLongLong()) > 0) continue;
     ConexionAjena c;
     c.id = f.at(0).toLongLong();
     c.usuario = f.at(1);

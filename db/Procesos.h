@@ -25,6 +25,11 @@ struct ConexionAjena {
 // compared without regard to case.
 std::vector<ConexionAjena> OtrasConexiones(ConexionPtr& cnn, const QStringList& bases, const QStringList& prefijos);
 
+// Notes `cnn`'s session (before the program closes it) as the program's own:
+// the server may still list it for a moment after it is closed, busy with its
+// last statement, and it must not pass for someone else's.
+void AnotaConexionPropia(ConexionPtr& cnn);
+
 // Whether the process list shows `cnn`'s user the sessions of other users:
 // only with the PROCESS privilege (given or through a role); without it the
 // server lists the user's own sessions alone.

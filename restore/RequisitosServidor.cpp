@@ -1,5 +1,7 @@
 #include "restore/RequisitosServidor.h"
 
+#include "db/Procesos.h"
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -153,6 +155,7 @@ RevisionServidor RevisaServidor(const DatosConexion& datos, const QString& rutaD
   } catch (const Falla& f) {
     problemas << QStringLiteral("No se pudieron leer los ajustes del servidor: ") + f.Descripcion();
   }
+  AnotaConexionPropia(cnn);
   try {
     cnn->Cierra();
   } catch (const Falla&) {

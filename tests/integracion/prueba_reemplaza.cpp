@@ -71,12 +71,13 @@ class Reemplaza : public ::testing::Test {
     S().CargaGeneral();
     S().Ejecuta("flush tables");
     for (const QString& b : {kActual, kTemporal, "dsh" + kActual}) QDir(Datos() + b).removeRecursively();
+    // The product's tables are MyISAM files, whatever the server's default engine.
     S().Ejecuta("create database " + kActual + "; create database " + kTemporal);
-    S().Ejecuta("create table clientes (Cliente VARCHAR(15), Nombre VARCHAR(60));"
+    S().Ejecuta("create table clientes (Cliente VARCHAR(15), Nombre VARCHAR(60)) engine=MyISAM;"
                 "insert into clientes values ('C1','de hoy');"
-                "create table extra (n INT); insert into extra values (1);",
+                "create table extra (n INT) engine=MyISAM; insert into extra values (1);",
                 kActual);
-    S().Ejecuta("create table clientes (Cliente VARCHAR(15), Nombre VARCHAR(60));"
+    S().Ejecuta("create table clientes (Cliente VARCHAR(15), Nombre VARCHAR(60)) engine=MyISAM;"
                 "insert into clientes values ('C1','del respaldo'),('C2','otro');",
                 kTemporal);
     S().Ejecuta("flush tables");
@@ -159,7 +160,7 @@ TEST_F(Reemplaza, UnaCorridaApartaLaBaseActualUnaSolaVez) {
   ASSERT_TRUE(Corre());
   // A second company of the same run replaces the same database.
   S().Ejecuta("create database " + kTemporal);
-  S().Ejecuta("create table otra (n INT)", kTemporal);
+  S().Ejecuta("create table otra (n INT) engine=MyISAM", kTemporal);
   S().Ejecuta("flush tables");
   MarcaBaseTemporal(Datos() + kTemporal, Datos());
   ASSERT_TRUE(Corre()) << Guion().Textos().join("\n").toStdString();
@@ -330,7 +331,7 @@ TEST_F(Reemplaza, BaseGeneralRecuperaLosArchivosQueLeFaltan) {
   QDir(Datos() + "dsh" + g).removeRecursively();
   // The set-aside general database: a table the restored one lacks, and a
   // file it holds (in another case).
-  S().Ejecuta("create database dsh" + g + "; create table dsh" + g + ".a (n int); insert into dsh" + g +
+  S().Ejecuta("create database dsh" + g + "; create table dsh" + g + ".a (n int) engine=MyISAM; insert into dsh" + g +
               ".a values (1), (2), (3); flush tables;");
   Graba(Datos() + "dsh" + g + "/b.frm", "apartado");
   QDir().mkdir(Datos() + g);
